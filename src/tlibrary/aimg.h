@@ -1,0 +1,36 @@
+#pragma once
+// The engine's filter object: deblur, sharpen, brightness, the clarity chain
+// and the remote HD enlargement.
+#include <optional>
+#include <string>
+
+#include "tlibrary/picture.h"
+#include "tlibrary/record.h"
+
+namespace tlibrary {
+
+// Result of the HD step and of the clarity chain: (ok, code, picture, error text).
+struct CodedOutcome {
+    bool ok = false;
+    int code = 0;
+    std::optional<Picture> img;
+    std::optional<std::string> err;
+};
+
+class Aimg {
+public:
+    explicit Aimg(std::string _api_url_imagehd = std::string()) : api_url_imagehd(std::move(_api_url_imagehd)) {}
+
+    // Filters throw on failure (a missing key, an array OpenCV refuses).
+    Picture deblur(const Picture& _img, const ConvertParams& _param) const;
+    Picture sharpen(const Picture& _img, const ConvertParams& _param) const;
+    Picture brightness(const Picture& _img, const ConvertParams& _param) const;
+    // Deblur, HD, sharpen, each when its flag is on; throws what the filters throw.
+    CodedOutcome clarity(const Picture& _srcImg, const ConvertParams& _param) const;
+    // Never throws: every failure is a result code.
+    CodedOutcome imageHd(const Picture& _img, const ConvertParams& _param) const;
+
+    const std::string api_url_imagehd;
+};
+
+}  // namespace tlibrary
