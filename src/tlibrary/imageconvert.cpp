@@ -1,5 +1,97 @@
-// Placeholder until this piece lands; it fails loudly.
 #include "tlibrary/imageconvert.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <optional>
+#include <utility>
+
+#include "tlibrary/aimg.h"
+#include "tlibrary/http_client.h"
+#include "tlibrary/picture.h"
+
 namespace tlibrary {
-ConvertOutcome ImageConvert::convert(ConvertParams&) const { return {false, CODE_UNEXPECTED, std::string("conversion is not available yet")}; }
+
+namespace {
+
+std::string lowerCase(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// A side computed as a real number, truncated toward zero. Values far beyond
+// any picture size are refused here, before the conversion to an integer.
+std::int64_t truncatedSide(double value) {
+    if (!std::isfinite(value) || std::fabs(value) >= 9.0e15)
+        throw PictureError("computed picture side is out of range");
+    return static_cast<std::int64_t>(std::trunc(value));
+}
+
+Picture openSource(const ConvertParams& params) {
+    const bool isRemote = isTruthy(params.at("isremote"));
+    const std::string& source = params.getString("srcpic");
+    if (isRemote) {
+        // Whatever the server answers is taken as the picture; a page that is
+        // no picture fails in the decoder.
+        const HttpResponse response = httpGet(source);
+        return decodePicture(response.body);
+    }
+    return openPicture(source);
+}
+
+// The target size under the record's size rule: 0 the width rules, 1 the
+// height rules, anything else both sides as given.
+std::pair<int, int> targetSize(const Picture& picture, const ConvertParams& params) {
+    std::int64_t width = params.getInt("size_w");
+    std::int64_t height = params.getInt("size_h");
+    const std::int64_t rule = params.getInt("size_ratio");
+    // The ratio is taken first and then applied, so 100 x 100 at width 29
+    // gives a height of 28 (100 * 0.29 is just under 29).
+    if (rule == 0) {
+        const double ratio = static_cast<double>(width) / picture.width;
+        height = truncatedSide(picture.height * ratio);
+    } else if (rule == 1) {
+        const double ratio = static_cast<double>(height) / picture.height;
+        width = truncatedSide(picture.width * ratio);
+    }
+    checkPictureSize(width, height);  // refuses 0, negatives and oversized targets
+    return {static_cast<int>(width), static_cast<int>(height)};
+}
+
+std::optional<int> saveQuality(const ConvertParams& params) {
+    if (!params.contains("quality")) return std::nullopt;
+    const std::int64_t quality = params.getInt("quality");
+    if (quality < INT_MIN || quality > INT_MAX) throw PictureError("quality is out of range");
+    return static_cast<int>(quality);
+}
+
+}  // namespace
+
+ConvertOutcome ImageConvert::convert(ConvertParams& _params) const {
+    try {
+        Picture picture = openSource(_params);
+        _params.set("srcformat", lowerCase(picture.format));
+
+        const Aimg aimg(api_url_imagehd);
+        CodedOutcome chain = aimg.clarity(picture, _params);
+        if (!chain.ok) return {false, chain.code, chain.err};
+        if (!chain.img) throw PictureError("the clarity chain returned no picture");
+        picture = std::move(*chain.img);
+
+        if (_params.isOn("isresize")) {
+            const auto [width, height] = targetSize(picture, _params);
+            picture = resizeLanczos(picture, width, height);
+        }
+
+        savePicture(picture, _params.getString("tarpic"), saveQuality(_params));
+        return {true, 0, std::nullopt};
+    } catch (const std::exception& e) {
+        return {false, CODE_UNEXPECTED, std::string(e.what())};
+    } catch (...) {
+        return {false, CODE_UNEXPECTED, std::string("unknown error")};
+    }
+}
+
 }  // namespace tlibrary
