@@ -1,0 +1,116 @@
+#include "support/pil_bridge.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace pil_bridge {
+
+namespace {
+
+std::string runPython(const std::string& script, const QStringList& args) {
+    QProcess python;
+    python.start("/usr/bin/python3", QStringList{"-c", QString::fromStdString(script)} + args);
+    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        throw std::runtime_error("python3/PIL failed: " + python.readAllStandardError().toStdString());
+    return python.readAllStandardOutput().toStdString();
+}
+
+std::string hex(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string s;
+    for (std::uint8_t b : bytes) {
+        s += digits[b >> 4];
+        s += digits[b & 15];
+    }
+    return s;
+}
+
+}  // namespace
+
+std::vector<PilPicture> pilRead(const std::vector<std::string>& paths) {
+    QStringList args;
+    for (const std::string& p : paths) args << QString::fromStdString(p);
+    const std::string out = runPython(
+        "import sys\n"
+        "from PIL import Image\n"
+        "for path in sys.argv[1:]:\n"
+        "    im = Image.open(path)\n"
+        "    im.load()\n"
+        "    print(im.mode, im.size[0], im.size[1], im.convert('RGBA').tobytes().hex())\n",
+        args);
+    std::vector<PilPicture> result;
+    std::size_t lineStart = 0;
+    while (lineStart < out.size()) {
+        std::size_t lineEnd = out.find('\n', lineStart);
+        if (lineEnd == std::string::npos) lineEnd = out.size();
+        const std::string line = out.substr(lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        const auto a = line.find(' ');
+        const auto b = line.find(' ', a + 1);
+        const auto c = line.find(' ', b + 1);
+        if (c == std::string::npos) throw std::runtime_error("unexpected PIL output: " + line);
+        PilPicture p;
+        p.mode = line.substr(0, a);
+        p.width = std::stoi(line.substr(a + 1, b - a - 1));
+        p.height = std::stoi(line.substr(b + 1, c - b - 1));
+        for (std::size_t i = c + 1; i + 1 < line.size(); i += 2)
+            p.rgba.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
+        result.push_back(std::move(p));
+    }
+    if (result.size() != paths.size()) throw std::runtime_error("PIL did not read every file");
+    return result;
+}
+
+void pilWrite(const std::vector<PilWrite>& jobs) {
+    std::string script =
+        "import sys\n"
+        "from PIL import Image\n"
+        "def make(path, w, h, data, mode):\n"
+        "    im = Image.frombytes('RGBA', (int(w), int(h)), bytes.fromhex(data))\n"
+        "    return im.convert(mode) if mode != 'P' else im.convert('RGB').quantize(colors=16)\n";
+    QStringList args;
+    for (const PilWrite& job : jobs) {
+        const int first = static_cast<int>(args.size()) + 1;
+        script += "make(*sys.argv[" + std::to_string(first) + ":" + std::to_string(first + 5) + "]).save(sys.argv[" +
+                  std::to_string(first) + "]" + (job.saveOptions.empty() ? "" : ", " + job.saveOptions) + ")\n";
+        args << QString::fromStdString(job.path) << QString::number(job.width) << QString::number(job.height)
+             << QString::fromStdString(hex(job.rgba)) << QString::fromStdString(job.mode);
+    }
+    runPython(script, args);
+}
+
+std::vector<std::uint8_t> toRgba(const tlibrary::Picture& p) {
+    using tlibrary::PixelMode;
+    const std::size_t n = static_cast<std::size_t>(p.width) * p.height;
+    std::vector<std::uint8_t> out(n * 4, 255);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t* d = &out[4 * i];
+        switch (p.mode) {
+            case PixelMode::Bilevel:
+            case PixelMode::L: d[0] = d[1] = d[2] = p.data[i]; break;
+            case PixelMode::LA:
+                d[0] = d[1] = d[2] = p.data[2 * i];
+                d[3] = p.data[2 * i + 1];
+                break;
+            case PixelMode::P: {
+                const std::size_t k = p.data[i];
+                for (int c = 0; c < 3; ++c) d[c] = 3 * k + c < p.palette.size() ? p.palette[3 * k + c] : 0;
+                if (k < p.paletteAlpha.size()) d[3] = p.paletteAlpha[k];
+                break;
+            }
+            case PixelMode::RGB:
+                for (int c = 0; c < 3; ++c) d[c] = p.data[3 * i + c];
+                break;
+            case PixelMode::RGBA:
+                for (int c = 0; c < 4; ++c) d[c] = p.data[4 * i + c];
+                break;
+            default: throw std::runtime_error("toRgba: unsupported mode");
+        }
+    }
+    return out;
+}
+
+}  // namespace pil_bridge

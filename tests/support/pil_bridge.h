@@ -1,0 +1,38 @@
+#pragma once
+// Cross-checks against the common imaging library: /usr/bin/python3 with PIL
+// reads or writes a picture file, so that our codecs can be compared with it.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tlibrary/picture.h"
+
+namespace pil_bridge {
+
+struct PilPicture {
+    std::string mode;  // PIL's mode name after opening
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;  // the picture converted to RGBA by PIL
+};
+
+// Opens each file with PIL (one interpreter for all). Throws when python or PIL fails.
+std::vector<PilPicture> pilRead(const std::vector<std::string>& paths);
+
+// PIL makes a picture of `mode` from RGBA pixels ("P": quantised to 16 colours)
+// and saves it to `path`; `saveOptions` is a Python keyword list such as
+// "rle=True" (may be empty).
+struct PilWrite {
+    std::string path;
+    std::string mode;
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+    std::string saveOptions;
+};
+void pilWrite(const std::vector<PilWrite>& jobs);
+
+// Any 8-bit mode of ours expanded to RGBA the way PIL converts it ("1", L, LA, P, RGB, RGBA).
+std::vector<std::uint8_t> toRgba(const tlibrary::Picture& picture);
+
+}  // namespace pil_bridge
