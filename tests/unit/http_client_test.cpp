@@ -7,25 +7,18 @@
 #include <stdexcept>
 
 #include "support/loopback_server.h"
+#include "support/refused_port.h"
 #include "tlibrary/http_client.h"
 
 using namespace tlibrary;
 using testsupport::LoopbackServer;
+using testsupport::RefusedPort;
 using testsupport::Reply;
 using namespace std::chrono_literals;
 
 namespace {
 
 std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// A port on 127.0.0.1 with nothing listening: one that a server just gave up.
-std::string refusedUrl() {
-    LoopbackServer gone;
-    gone.start();
-    const std::string url = gone.url("/api");
-    gone.stop();
-    return url;
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -79,6 +72,7 @@ TEST(CallJsonApi, OnlyStatus200Succeeds) {
 }
 
 TEST(CallJsonApi, EveryFailureWithoutAnswerIsNetworkError) {
+    const RefusedPort refused;
     LoopbackServer server;
     server.route("POST", "/api", Reply::json({{"status", "100"}}));
     server.route("POST", "/stall", Reply::stall(10s, Reply::json({{"status", "100"}})));
@@ -87,7 +81,7 @@ TEST(CallJsonApi, EveryFailureWithoutAnswerIsNetworkError) {
     const std::string withoutScheme = server.url("/api").substr(std::string("http://").size());
 
     const std::vector<std::pair<std::string, nlohmann::ordered_json>> cases = {
-        {refusedUrl(), {{"a", 1}}},
+        {refused.url("/api"), {{"a", 1}}},
         {withoutScheme, {{"a", 1}}},
         {"not a url", {{"a", 1}}},
         {server.url("/stall"), {{"a", 1}}},
@@ -147,6 +141,7 @@ TEST(NetImageBytes, ReturnsBodyAsItCame) {
 }
 
 TEST(NetImageBytes, ReportsStatusOrTheReason) {
+    const RefusedPort refused;
     LoopbackServer server;
     server.route("GET", "/missing", Reply::text(404, "no"));
     server.route("GET", "/created", Reply::text(201, "x"));
@@ -170,7 +165,7 @@ TEST(NetImageBytes, ReportsStatusOrTheReason) {
         EXPECT_TRUE(why.find("ftp") != std::string::npos || why.find("file") != std::string::npos) << why;
         EXPECT_EQ(why.find("connect"), std::string::npos) << why;
     }
-    result = netImageBytes(refusedUrl());
+    result = netImageBytes(refused.url("/api"));
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.value_or("").empty());
 }
@@ -192,6 +187,7 @@ TEST(NetImageBytes, ReadTimeOutBoundsEachWaitNotTheWholeAnswer) {
 }
 
 TEST(DownNetImage, WritesWholeBodyOrLeavesTheFileAlone) {
+    const RefusedPort refused;
     LoopbackServer server;
     server.route("GET", "/pic", Reply::bytes({1, 2, 3, 0, 4}));
     server.route("GET", "/busy", Reply::text(503, "busy"));
@@ -210,7 +206,7 @@ TEST(DownNetImage, WritesWholeBodyOrLeavesTheFileAlone) {
     EXPECT_EQ(result.second, "Fail to download image,status code:503");
     EXPECT_EQ(readFile(target), "keep me");
 
-    result = downNetImage(refusedUrl(), target);
+    result = downNetImage(refused.url("/api"), target);
     EXPECT_FALSE(result.first);
     EXPECT_FALSE(result.second.empty());
     EXPECT_EQ(readFile(target), "keep me");
@@ -223,12 +219,13 @@ TEST(DownNetImage, WritesWholeBodyOrLeavesTheFileAlone) {
 }
 
 TEST(HttpGet, ReturnsAnyStatusAndThrowsOnlyWithoutAnswer) {
+    const RefusedPort refused;
     LoopbackServer server;
     server.route("GET", "/gone", Reply::text(410, "gone"));
     server.start();
     const HttpResponse response = httpGet(server.url("/gone"));
     EXPECT_EQ(response.status, 410);
     EXPECT_EQ(text(response.body), "gone");
-    EXPECT_THROW(httpGet(refusedUrl()), std::runtime_error);
+    EXPECT_THROW(httpGet(refused.url("/api")), std::runtime_error);
     EXPECT_THROW(httpGet("file:///etc/hostname"), std::runtime_error);
 }
