@@ -1,10 +1,10 @@
+// GoogleTest main for the window tests: one QApplication, offscreen unless
+// the environment names another platform.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
-// Window tests need a QApplication; they run offscreen unless told otherwise.
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
