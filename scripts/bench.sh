@@ -35,7 +35,7 @@ ours = {}
 for b in ours_raw["benchmarks"]:
     if b.get("aggregate_name") == "median":
         assert b["time_unit"] == "ms"
-        ours[names[b["run_name"]]] = b["real_time"]
+        ours[names[b["run_name"].split("/")[0]]] = b["real_time"]
 print(f"{'pipeline (4000x3000 JPEG in)':32} {'ours ms':>10} {'Pillow ms':>10} {'ours/Pillow':>12}")
 for name in names.values():
     print(f"{name:32} {ours[name]:10.1f} {pillow[name]:10.1f} {ours[name] / pillow[name]:12.2f}")

@@ -74,11 +74,15 @@ ConvertOutcome ImageConvert::convert(ConvertParams& _params) const {
         Picture picture = openSource(_params);
         _params.set("srcformat", lowerCase(picture.format));
 
-        const Aimg aimg(api_url_imagehd);
-        CodedOutcome chain = aimg.clarity(picture, _params);
-        if (!chain.ok) return {false, chain.code, chain.err};
-        if (!chain.img) throw PictureError("the clarity chain returned no picture");
-        picture = std::move(*chain.img);
+        // With no step switched on the chain hands back the picture as it is;
+        // not calling it then spares a copy of the whole picture.
+        if (_params.isOn("isdeblur") || _params.isOn("ishd") || _params.isOn("issharpen")) {
+            const Aimg aimg(api_url_imagehd);
+            CodedOutcome chain = aimg.clarity(picture, _params);
+            if (!chain.ok) return {false, chain.code, chain.err};
+            if (!chain.img) throw PictureError("the clarity chain returned no picture");
+            picture = std::move(*chain.img);
+        }
 
         if (_params.isOn("isresize")) {
             const auto [width, height] = targetSize(picture, _params);

@@ -122,7 +122,11 @@ Picture decodePicture(const std::uint8_t* bytes, std::size_t size) {
 Picture openPicture(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Whole blocks at a time: a character-wise read costs more than decoding.
+    std::vector<std::uint8_t> bytes;
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
     if (in.bad()) throw PictureError("cannot read '" + path + "'");
     try {
         return decodePicture(bytes);
