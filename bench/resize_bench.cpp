@@ -1,0 +1,43 @@
+// Lanczos resizing of a photo-sized picture; compare with the common imaging
+// library's LANCZOS resize of the same size (4000 x 3000 RGB -> 1600 x 1200).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+#include "tlibrary/picture.h"
+
+using namespace tlibrary;
+
+namespace {
+
+Picture noisePicture(int width, int height, PixelMode mode) {
+    Picture picture(width, height, mode);
+    std::uint32_t state = 12345;
+    for (auto& b : picture.data) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<std::uint8_t>(state >> 24);
+    }
+    return picture;
+}
+
+void resize(benchmark::State& state, PixelMode mode, int fromW, int fromH, int toW, int toH) {
+    const Picture source = noisePicture(fromW, fromH, mode);
+    for (auto _ : state) {
+        Picture out = resizeLanczos(source, toW, toH);
+        benchmark::DoNotOptimize(out.data.data());
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(fromW) * fromH);
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(resize, rgb_4000x3000_to_1600x1200, PixelMode::RGB, 4000, 3000, 1600, 1200)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(resize, rgba_4000x3000_to_1600x1200, PixelMode::RGBA, 4000, 3000, 1600, 1200)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(resize, l_4000x3000_to_1600x1200, PixelMode::L, 4000, 3000, 1600, 1200)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(resize, rgb_1600x1200_to_4000x3000, PixelMode::RGB, 1600, 1200, 4000, 3000)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
