@@ -82,35 +82,4 @@ void pilWrite(const std::vector<PilWrite>& jobs) {
     runPython(script, args);
 }
 
-std::vector<std::uint8_t> toRgba(const tlibrary::Picture& p) {
-    using tlibrary::PixelMode;
-    const std::size_t n = static_cast<std::size_t>(p.width) * p.height;
-    std::vector<std::uint8_t> out(n * 4, 255);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::uint8_t* d = &out[4 * i];
-        switch (p.mode) {
-            case PixelMode::Bilevel:
-            case PixelMode::L: d[0] = d[1] = d[2] = p.data[i]; break;
-            case PixelMode::LA:
-                d[0] = d[1] = d[2] = p.data[2 * i];
-                d[3] = p.data[2 * i + 1];
-                break;
-            case PixelMode::P: {
-                const std::size_t k = p.data[i];
-                for (int c = 0; c < 3; ++c) d[c] = 3 * k + c < p.palette.size() ? p.palette[3 * k + c] : 0;
-                if (k < p.paletteAlpha.size()) d[3] = p.paletteAlpha[k];
-                break;
-            }
-            case PixelMode::RGB:
-                for (int c = 0; c < 3; ++c) d[c] = p.data[3 * i + c];
-                break;
-            case PixelMode::RGBA:
-                for (int c = 0; c < 4; ++c) d[c] = p.data[4 * i + c];
-                break;
-            default: throw std::runtime_error("toRgba: unsupported mode");
-        }
-    }
-    return out;
-}
-
 }  // namespace pil_bridge

@@ -32,7 +32,4 @@ struct PilWrite {
 };
 void pilWrite(const std::vector<PilWrite>& jobs);
 
-// Any 8-bit mode of ours expanded to RGBA the way PIL converts it ("1", L, LA, P, RGB, RGBA).
-std::vector<std::uint8_t> toRgba(const tlibrary::Picture& picture);
-
 }  // namespace pil_bridge

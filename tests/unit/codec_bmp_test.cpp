@@ -7,6 +7,7 @@
 #include "support/picture_bytes.h"
 #include "support/picture_fixture.h"
 #include "support/pil_bridge.h"
+#include "support/sample_pictures.h"
 #include "tlibrary/codecs.h"
 
 using namespace tlibrary;
@@ -198,7 +199,7 @@ TEST(BmpCodec, CommonLibraryReadsOurFiles) {
         EXPECT_EQ(pil[i].mode, modes[i].pilMode);
         EXPECT_EQ(pil[i].width, 7);
         EXPECT_EQ(pil[i].height, 3);
-        EXPECT_EQ(pil[i].rgba, pil_bridge::toRgba(patternPicture(modes[i].mode, 7, 3)));
+        EXPECT_EQ(pil[i].rgba, sample_pictures::toRgba(patternPicture(modes[i].mode, 7, 3)));
     }
 }
 
@@ -219,7 +220,7 @@ TEST(BmpCodec, ReadsTheCommonLibrarysFiles) {
         SCOPED_TRACE(jobs[i].mode);
         const Picture ours = openPicture(paths[i]);
         EXPECT_EQ(modeName(ours.mode), pil[i].mode);
-        EXPECT_EQ(pil_bridge::toRgba(ours), pil[i].rgba);
+        EXPECT_EQ(sample_pictures::toRgba(ours), pil[i].rgba);
     }
 }
 

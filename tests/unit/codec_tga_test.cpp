@@ -7,6 +7,7 @@
 #include "support/picture_bytes.h"
 #include "support/picture_fixture.h"
 #include "support/pil_bridge.h"
+#include "support/sample_pictures.h"
 #include "tlibrary/codecs.h"
 
 using namespace tlibrary;
@@ -172,7 +173,7 @@ TEST(TgaCodec, CommonLibraryReadsOurFilesTheRightWayUp) {
     for (std::size_t i = 0; i < paths.size(); ++i) {
         SCOPED_TRACE(paths[i]);
         EXPECT_EQ(pil[i].mode, cases[i].pilMode);
-        EXPECT_EQ(pil[i].rgba, pil_bridge::toRgba(cases[i].picture));
+        EXPECT_EQ(pil[i].rgba, sample_pictures::toRgba(cases[i].picture));
     }
 }
 
@@ -194,7 +195,7 @@ TEST(TgaCodec, ReadsTheCommonLibrarysFiles) {
         SCOPED_TRACE(jobs[i].mode + " " + jobs[i].saveOptions);
         const Picture ours = openPicture(paths[i]);
         EXPECT_EQ(modeName(ours.mode), pil[i].mode);
-        EXPECT_EQ(pil_bridge::toRgba(ours), pil[i].rgba);
+        EXPECT_EQ(sample_pictures::toRgba(ours), pil[i].rgba);
     }
 }
 
