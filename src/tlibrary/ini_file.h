@@ -1,5 +1,6 @@
 #pragma once
-// Access to the INI configuration file (system.ini).
+// Access to the INI configuration file (system.ini). Names and values are
+// UTF-8 here; the file itself is in the system code page.
 #include <stdexcept>
 #include <string>
 
@@ -15,7 +16,8 @@ public:
 std::string readIni(const std::string& confFile, const std::string& node, const std::string& key,
                     const std::string& defaultValue = std::string());
 // Sets one option and rewrites the whole file; throws IniError and leaves the
-// file untouched on any failure (including a missing section).
+// file untouched on any failure (including a missing section). An empty
+// `node` or "DEFAULT" sets the option in the DEFAULT section.
 void writeIni(const std::string& confFile, const std::string& node, const std::string& key, const std::string& value);
 
 }  // namespace tlibrary

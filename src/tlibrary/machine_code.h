@@ -4,7 +4,12 @@
 
 namespace tlibrary {
 
-// Throws std::runtime_error when the disk list cannot be read.
+// The machine code of this computer; empty when it has no disk or its first
+// disk reports no serial number. Throws std::runtime_error when the disks
+// cannot be listed or a serial attribute cannot be read.
 std::string getHardDiskSn();
+
+// The same, reading the disks from `sysBlockRoot` in place of /sys/block.
+std::string getHardDiskSn(const std::string& sysBlockRoot);
 
 }  // namespace tlibrary

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace tlibrary {
 
@@ -25,8 +26,27 @@ public:
                    const QString& _text = QString());
 
     using Presenter = std::function<void(const MessageBoxRequest&)>;
-    // An empty presenter (the default) shows real boxes.
+    // An empty presenter (the default) shows real boxes. GUI thread only.
     static void setPresenter(Presenter presenter);
+
+    // The parentless box that a request is shown in: its icon, title, text and
+    // the Ok button alone, captioned with the request's button text.
+    static std::unique_ptr<QMessageBox> buildMessageBox(const MessageBoxRequest& request);
+
+private:
+    static void show(const MessageBoxRequest& request);
+};
+
+// Installs a presenter for its lifetime and puts the previous one back.
+class ScopedMessageBoxPresenter {
+public:
+    explicit ScopedMessageBoxPresenter(TDialog::Presenter presenter);
+    ~ScopedMessageBoxPresenter();
+    ScopedMessageBoxPresenter(const ScopedMessageBoxPresenter&) = delete;
+    ScopedMessageBoxPresenter& operator=(const ScopedMessageBoxPresenter&) = delete;
+
+private:
+    TDialog::Presenter previous_;
 };
 
 }  // namespace tlibrary

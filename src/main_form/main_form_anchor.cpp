@@ -1,4 +1,0 @@
-// Keeps the layout library non-empty while it has no other source.
-namespace main_form_anchor {
-int anchor = 0;
-}
