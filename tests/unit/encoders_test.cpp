@@ -119,3 +119,31 @@ TEST(ImgToBase64, FailuresComeBackInTheResult) {
         EXPECT_NE(result.error.value_or("").find(c.reason), std::string::npos) << result.error.value_or("<none>");
     }
 }
+
+TEST(ImgToBase64, EncodesTheFileOrThePictureGiven) {
+    QTemporaryDir dir;
+    const Picture rgb = [] {
+        Picture p(3, 2, PixelMode::RGB);
+        for (std::size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<std::uint8_t>(i * 29);
+        return p;
+    }();
+    // No extension: the file is recognised by its content.
+    const std::string file = dir.filePath("picture").toStdString();
+    const std::vector<std::uint8_t> png = encodePicture(rgb, "png");
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), png.size());
+
+    const auto fromFile = imgToBase64(file, "PNG");
+    ASSERT_TRUE(fromFile.ok) << fromFile.error.value_or("");
+    EXPECT_FALSE(fromFile.error.has_value());
+    const Picture decoded = decodePicture(fromBase64(*fromFile.value));
+    EXPECT_EQ(decoded.format, "png");
+    EXPECT_EQ(decoded.data, rgb.data);
+
+    // Mode 1 ignores the file argument; "JPG" means JPEG.
+    for (const std::string& name : {std::string("JPG"), std::string("jpg"), std::string("jpeg")}) {
+        const auto given = imgToBase64("", name, &rgb, 1);
+        ASSERT_TRUE(given.ok) << name << ": " << given.error.value_or("");
+        const std::vector<std::uint8_t> bytes = fromBase64(*given.value);
+        EXPECT_EQ(detectFormat(bytes.data(), bytes.size()), "jpeg") << name;
+    }
+}
