@@ -17,9 +17,12 @@ trap 'rm -rf "$work"' EXIT
 input="$work/photo_4000x3000.jpg"
 
 # One iteration per repetition; the median absorbs a cold first run.
-"$build_dir/imageconvert_bench" --input="$input" \
+if ! "$build_dir/imageconvert_bench" --input="$input" \
   --benchmark_repetitions="$runs" --benchmark_min_time=0.001 \
-  --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/ours.json"
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/ours.json" 2>"$work/ours.log"; then
+  cat "$work/ours.log" >&2
+  exit 1
+fi
 /usr/bin/python3 bench/pillow_bench.py "$input" "$runs" >"$work/pillow.json"
 
 /usr/bin/python3 - "$work/ours.json" "$work/pillow.json" <<'PY'

@@ -213,7 +213,7 @@ public:
     HorizontalPass(const T* src, int srcWidth, const AxisWeights& ax)
         : src_(src),
           srcWidth_(srcWidth),
-          srcRowLen_(static_cast<std::size_t>(srcWidth) * C),
+          srcRowLen_(static_cast<std::size_t>(std::max(srcWidth, 0)) * C),  // max: GCC -O3 otherwise warns of a negative size
           ax_(ax),
           lanes_((static_cast<std::size_t>(srcWidth) + 1) * kLanes, 0.0f),  // a zero column for the odd tap
           row_(srcRowLen_) {}
