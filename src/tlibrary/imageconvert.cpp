@@ -34,7 +34,9 @@ Picture openSource(const ConvertParams& params) {
     const std::string& source = params.getString("srcpic");
     if (isRemote) {
         // Whatever the server answers is taken as the picture; a page that is
-        // no picture fails in the decoder.
+        // no picture fails in the decoder. The GET has the service calls'
+        // limits (600 s to connect, 600 s between data), so a silent server
+        // cannot hold the conversion for ever.
         const HttpResponse response = httpGet(source);
         return decodePicture(response.body);
     }
