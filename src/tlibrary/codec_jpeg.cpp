@@ -6,13 +6,15 @@
 // objects with destructors. Everything that owns memory lives in the callers.
 #include <algorithm>
 #include <csetjmp>
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
+// clang-format off
 #include <jpeglib.h>
 #include <jerror.h>
+// clang-format on
 
 #include "tlibrary/codecs.h"
 
@@ -267,8 +269,7 @@ Bytes encodeJpeg(const Picture& picture, std::optional<int> quality) {
             invertBytes(inverted.data(), inverted.size());
             writer->pixels = inverted.data();
             break;
-        default:
-            throw PictureError(std::string("cannot write mode ") + modeName(picture.mode) + " as JPEG");
+        default: throw PictureError(std::string("cannot write mode ") + modeName(picture.mode) + " as JPEG");
     }
     if (!runGuarded(writer.get(), writeJpeg)) throw jpegFailure(writer->error, "cannot write JPEG");
     return Bytes(writer->sink.buffer, writer->sink.buffer + writer->sink.used);

@@ -4,13 +4,13 @@
 // guard function (runGuarded) and only crosses libpng's frames and our
 // C-style step functions, which hold no objects with destructors; everything
 // that owns memory lives in the callers.
+#include <png.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-
-#include <png.h>
 
 #include "tlibrary/codecs.h"
 
@@ -85,8 +85,7 @@ void readPngHeader(PngReader* r) {
     r->height = png_get_image_height(r->png, r->info);
     r->bitDepth = png_get_bit_depth(r->png, r->info);
     r->colorType = png_get_color_type(r->png, r->info);
-    if (png_get_valid(r->png, r->info, PNG_INFO_PLTE))
-        png_get_PLTE(r->png, r->info, &r->palette, &r->paletteCount);
+    if (png_get_valid(r->png, r->info, PNG_INFO_PLTE)) png_get_PLTE(r->png, r->info, &r->palette, &r->paletteCount);
     if (png_get_valid(r->png, r->info, PNG_INFO_tRNS))
         png_get_tRNS(r->png, r->info, &r->transparency, &r->transparencyCount, nullptr);
 }

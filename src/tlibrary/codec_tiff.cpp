@@ -4,14 +4,14 @@
 // (bi-level, grey, 16-bit grey, palette, RGB(A), CMYK); anything else goes
 // through libtiff's RGBA reader. libtiff's messages are collected per file
 // for the error text instead of going to stderr.
+#include <tiffio.h>
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
-
-#include <tiffio.h>
 
 #include "tlibrary/codecs.h"
 
@@ -24,7 +24,7 @@ namespace {
 struct TiffMemory {
     const std::uint8_t* input = nullptr;  // reading
     std::size_t inputSize = 0;
-    Bytes* output = nullptr;              // writing
+    Bytes* output = nullptr;  // writing
     std::uint64_t position = 0;
     std::string firstError;
 
@@ -59,9 +59,12 @@ tmsize_t memoryWrite(thandle_t handle, void* buffer, tmsize_t count) {
 toff_t memorySeek(thandle_t handle, toff_t offset, int whence) {
     auto* m = static_cast<TiffMemory*>(handle);
     std::int64_t base = 0;
-    if (whence == SEEK_CUR) base = static_cast<std::int64_t>(m->position);
-    else if (whence == SEEK_END) base = static_cast<std::int64_t>(m->size());
-    else if (whence != SEEK_SET) return static_cast<toff_t>(-1);
+    if (whence == SEEK_CUR)
+        base = static_cast<std::int64_t>(m->position);
+    else if (whence == SEEK_END)
+        base = static_cast<std::int64_t>(m->size());
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
     const std::int64_t target = base + static_cast<std::int64_t>(offset);
     // Files of more than 4 GiB are no pictures we can hold.
     if (target < 0 || target > (std::int64_t{1} << 32)) return static_cast<toff_t>(-1);
@@ -132,8 +135,7 @@ TiffLayout readLayout(TIFF* tif, const TiffMemory& memory) {
     TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkSet);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) l.photometric = 0xFFFF;
     std::uint16_t* extraKinds = nullptr;
-    if (TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &l.extraCount, &extraKinds) && l.extraCount > 0 &&
-        extraKinds)
+    if (TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &l.extraCount, &extraKinds) && l.extraCount > 0 && extraKinds)
         l.firstExtra = extraKinds[0];
     else
         l.extraCount = 0;
@@ -146,8 +148,7 @@ bool isAlpha(std::uint16_t extraKind) {
 
 // The mode a layout is read into sample by sample, or nothing for the RGBA reader.
 std::optional<PixelMode> nativeMode(const TiffLayout& l) {
-    if (l.planar != PLANARCONFIG_CONTIG || l.sampleFormat != SAMPLEFORMAT_UINT ||
-        l.compression == COMPRESSION_OJPEG)
+    if (l.planar != PLANARCONFIG_CONTIG || l.sampleFormat != SAMPLEFORMAT_UINT || l.compression == COMPRESSION_OJPEG)
         return std::nullopt;
     switch (l.photometric) {
         case PHOTOMETRIC_MINISWHITE:
@@ -175,8 +176,7 @@ std::optional<PixelMode> nativeMode(const TiffLayout& l) {
 }
 
 // The first page's samples as stored: rows of TIFFScanlineSize bytes.
-std::vector<std::uint8_t> readRawRows(TIFF* tif, const TiffLayout& l, const TiffMemory& memory,
-                                      std::size_t& rowBytes) {
+std::vector<std::uint8_t> readRawRows(TIFF* tif, const TiffLayout& l, const TiffMemory& memory, std::size_t& rowBytes) {
     const std::uint64_t scanline = TIFFScanlineSize64(tif);
     if (scanline == 0) throw readFailure(memory, "invalid row size");
     rowBytes = static_cast<std::size_t>(scanline);
@@ -190,8 +190,7 @@ std::vector<std::uint8_t> readRawRows(TIFF* tif, const TiffLayout& l, const Tiff
         for (std::uint32_t first = 0, strip = 0; first < l.height; first += rowsPerStrip, ++strip) {
             const std::uint32_t rows = std::min(rowsPerStrip, l.height - first);
             const tmsize_t wanted = static_cast<tmsize_t>(rows * rowBytes);
-            if (strip >= strips ||
-                TIFFReadEncodedStrip(tif, strip, raw.data() + first * rowBytes, wanted) != wanted)
+            if (strip >= strips || TIFFReadEncodedStrip(tif, strip, raw.data() + first * rowBytes, wanted) != wanted)
                 throw readFailure(memory, "image file is truncated");
         }
         return raw;
@@ -388,8 +387,8 @@ Bytes encodeTiff(const Picture& picture) {
     memory.output = &output;
     TiffHandle tif = openTiff(memory, "w");
     auto failure = [&memory]() {
-        return PictureError("cannot write TIFF: " + (memory.firstError.empty() ? std::string("libtiff failed")
-                                                                                 : memory.firstError));
+        return PictureError("cannot write TIFF: " +
+                            (memory.firstError.empty() ? std::string("libtiff failed") : memory.firstError));
     };
     if (!tif) throw failure();
 
@@ -403,14 +402,17 @@ Bytes encodeTiff(const Picture& picture) {
         case PixelMode::I16: bits = 16; break;
         case PixelMode::P: photometric = PHOTOMETRIC_PALETTE; break;  // per-index alpha has no place in TIFF
         case PixelMode::RGB: photometric = PHOTOMETRIC_RGB; break;
-        case PixelMode::RGBA: photometric = PHOTOMETRIC_RGB; alpha = true; break;
+        case PixelMode::RGBA:
+            photometric = PHOTOMETRIC_RGB;
+            alpha = true;
+            break;
         case PixelMode::CMYK: photometric = PHOTOMETRIC_SEPARATED; break;
     }
     TIFF* t = tif.get();
     const std::vector<std::uint8_t> packed = picture.mode == PixelMode::Bilevel ? rawPixelBytes(picture) : Bytes();
     const std::size_t stride = packed.empty() ? picture.rowBytes() : (static_cast<std::size_t>(picture.width) + 7) / 8;
-    const auto rowsPerStrip =
-        static_cast<std::uint32_t>(std::clamp<std::size_t>(65536 / stride, 1, static_cast<std::size_t>(picture.height)));
+    const auto rowsPerStrip = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>(65536 / stride, 1, static_cast<std::size_t>(picture.height)));
 
     bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(picture.width)) &&
               TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height)) &&

@@ -1,12 +1,12 @@
 // WEBP through libwebp. Reading goes through the demuxer so that animated
 // files give their first frame; writing is lossy, from RGB or RGBA.
-#include <algorithm>
-#include <cstring>
-#include <memory>
-
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
 
 #include "tlibrary/codecs.h"
 
@@ -81,7 +81,10 @@ std::vector<std::uint8_t> toRgbOrRgba(const Picture& picture, bool withAlpha) {
         switch (picture.mode) {
             case PixelMode::Bilevel:
             case PixelMode::L: r = g = b = in[i]; break;
-            case PixelMode::LA: r = g = b = in[2 * i]; a = in[2 * i + 1]; break;
+            case PixelMode::LA:
+                r = g = b = in[2 * i];
+                a = in[2 * i + 1];
+                break;
             case PixelMode::I16: {
                 std::uint16_t v;
                 std::memcpy(&v, in + 2 * i, 2);
@@ -98,8 +101,17 @@ std::vector<std::uint8_t> toRgbOrRgba(const Picture& picture, bool withAlpha) {
                 if (index < picture.paletteAlpha.size()) a = picture.paletteAlpha[index];
                 break;
             }
-            case PixelMode::RGB: r = in[3 * i]; g = in[3 * i + 1]; b = in[3 * i + 2]; break;
-            case PixelMode::RGBA: r = in[4 * i]; g = in[4 * i + 1]; b = in[4 * i + 2]; a = in[4 * i + 3]; break;
+            case PixelMode::RGB:
+                r = in[3 * i];
+                g = in[3 * i + 1];
+                b = in[3 * i + 2];
+                break;
+            case PixelMode::RGBA:
+                r = in[4 * i];
+                g = in[4 * i + 1];
+                b = in[4 * i + 2];
+                a = in[4 * i + 3];
+                break;
             case PixelMode::CMYK:
                 r = inkToLight(in[4 * i], in[4 * i + 3]);
                 g = inkToLight(in[4 * i + 1], in[4 * i + 3]);

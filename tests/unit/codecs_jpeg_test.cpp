@@ -1,7 +1,9 @@
 // JPEG specifics: quality and chroma defaults, Adobe CMYK, truncation.
-#include <cstdio>
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 
+// clang-format off
 #include <jpeglib.h>
+// clang-format on
 
 #include "codecs_main_fixtures.h"
 #include "tlibrary/codecs.h"
@@ -12,7 +14,7 @@ using namespace codectest;
 namespace {
 
 struct FrameHeader {
-    int marker = 0;  // 0xC0 baseline, 0xC2 progressive, ...
+    int marker = 0;             // 0xC0 baseline, 0xC2 progressive, ...
     std::vector<int> sampling;  // per component, 0xHV
 };
 

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>

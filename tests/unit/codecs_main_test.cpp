@@ -1,13 +1,11 @@
 // JPEG, PNG, WEBP and TIFF through the picture layer: round trips of every
 // mode, detection by content, damaged input, and agreement with Pillow.
+#include <zlib.h>
+
 #include <QDir>
 #include <QTemporaryDir>
-
-#include <functional>
 #include <map>
 #include <sstream>
-
-#include <zlib.h>
 
 #include "codecs_main_fixtures.h"
 #include "tlibrary/codecs.h"
@@ -21,7 +19,7 @@ struct RoundTripCase {
     const char* format;
     PixelMode mode;
     PixelMode expected;
-    int maxDiff;      // 0: samples identical
+    int maxDiff;  // 0: samples identical
     double meanDiff;
 };
 
@@ -30,6 +28,8 @@ std::string caseName(const RoundTripCase& c) {
     if (mode == "I;16") mode = "I16";
     return std::string(c.format) + "_" + mode;
 }
+
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << caseName(c); }
 
 class CodecRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
@@ -141,7 +141,8 @@ TEST(CodecDamage, EmptyTruncatedAndScrambledInputFailCleanly) {
         for (int round = 0; round < 300; ++round) {
             Bytes scrambled = good;
             const int flips = 1 + static_cast<int>(next() % 4);
-            for (int f = 0; f < flips; ++f) scrambled[next() % scrambled.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
+            for (int f = 0; f < flips; ++f)
+                scrambled[next() % scrambled.size()] ^= static_cast<std::uint8_t>(1 + next() % 255);
             int ignored = 0;
             expectErrorOrPicture(c.decode, scrambled, scrambled.size(), ignored);
         }
@@ -291,23 +292,30 @@ args = sys.argv[1:]
 if args[0] == "make":
     d = args[1]
     w, h = 37, 23
-    rgb = Image.frombytes("RGB", (w, h), bytes(
-        v for y in range(h) for x in range(w) for v in (x * 255 // (w - 1), y * 255 // (h - 1), (x * 3 + y * 5) % 256)))
-    rgba = rgb.copy(); rgba.putalpha(Image.frombytes("L", (w, h), bytes((x * 7 + y) % 256 for y in range(h) for x in range(w))))
-    rgb.convert("CMYK").save(os.path.join(d, "adobe_cmyk.jpg"), quality=90)
-    rgb.save(os.path.join(d, "progressive.jpg"), progressive=True)
-    rgb.convert("L").save(os.path.join(d, "grey.jpg"))
-    rgb.convert("P", palette=Image.ADAPTIVE, colors=16).save(os.path.join(d, "palette_trns.png"), transparency=3)
-    rgba.convert("LA").save(os.path.join(d, "grey_alpha.png"))
-    rgb.save(os.path.join(d, "lzw.tiff"), compression="tiff_lzw")
-    rgb.convert("CMYK").save(os.path.join(d, "cmyk_deflate.tiff"), compression="tiff_adobe_deflate")
-    rgb.convert("1").save(os.path.join(d, "group4.tiff"), compression="group4")
-    rgb.save(os.path.join(d, "jpeg.tiff"), compression="jpeg")
-    Image.frombytes("I;16", (w, h), bytes(b for i in range(w * h) for b in ((i * 2741) & 0xFFFF).to_bytes(2, "little"))).save(os.path.join(d, "grey16.tiff"))
-    rgba.save(os.path.join(d, "lossless.webp"), lossless=True)
-    rgb.save(os.path.join(d, "lossy.webp"), quality=80)
-    rgb.save(os.path.join(d, "animated.webp"), save_all=True, append_images=[rgb.rotate(180)], duration=100, lossless=True)
-    d = args[1]
+    def save(im, name, **options):
+        im.save(os.path.join(d, name), **options)
+    def frombands(mode, *bands):
+        return Image.frombytes(mode, (w, h), bytes(v for y in range(h) for x in range(w) for v in
+                                                    (band(x, y) for band in bands)))
+    rgb = frombands("RGB", lambda x, y: x * 255 // (w - 1), lambda x, y: y * 255 // (h - 1),
+                    lambda x, y: (x * 3 + y * 5) % 256)
+    rgba = rgb.copy()
+    rgba.putalpha(frombands("L", lambda x, y: (x * 7 + y) % 256))
+    grey16 = Image.frombytes("I;16", (w, h), b"".join(((i * 2741) & 0xFFFF).to_bytes(2, "little")
+                                                       for i in range(w * h)))
+    save(rgb.convert("CMYK"), "adobe_cmyk.jpg", quality=90)
+    save(rgb, "progressive.jpg", progressive=True)
+    save(rgb.convert("L"), "grey.jpg")
+    save(rgb.convert("P", palette=Image.ADAPTIVE, colors=16), "palette_trns.png", transparency=3)
+    save(rgba.convert("LA"), "grey_alpha.png")
+    save(rgb, "lzw.tiff", compression="tiff_lzw")
+    save(rgb.convert("CMYK"), "cmyk_deflate.tiff", compression="tiff_adobe_deflate")
+    save(rgb.convert("1"), "group4.tiff", compression="group4")
+    save(rgb, "jpeg.tiff", compression="jpeg")
+    save(grey16, "grey16.tiff")
+    save(rgba, "lossless.webp", lossless=True)
+    save(rgb, "lossy.webp", quality=80)
+    save(rgb, "animated.webp", save_all=True, append_images=[rgb.rotate(180)], duration=100, lossless=True)
 else:
     d = args[0]
 for name in sorted(os.listdir(d)):
@@ -364,12 +372,11 @@ TEST(CodecPillow, PillowReadsWhatWeWriteAsWeDo) {
     const struct {
         const char* format;
         PixelMode mode;
-    } written[] = {{"jpeg", PixelMode::L},   {"jpeg", PixelMode::RGB},  {"jpeg", PixelMode::CMYK},
-                   {"png", PixelMode::Bilevel}, {"png", PixelMode::LA},  {"png", PixelMode::P},
-                   {"png", PixelMode::RGBA},  {"png", PixelMode::I16},  {"tiff", PixelMode::Bilevel},
-                   {"tiff", PixelMode::LA},   {"tiff", PixelMode::P},   {"tiff", PixelMode::RGBA},
-                   {"tiff", PixelMode::CMYK}, {"tiff", PixelMode::I16}, {"webp", PixelMode::RGB},
-                   {"webp", PixelMode::RGBA}};
+    } written[] = {
+        {"jpeg", PixelMode::L},       {"jpeg", PixelMode::RGB}, {"jpeg", PixelMode::CMYK}, {"png", PixelMode::Bilevel},
+        {"png", PixelMode::LA},       {"png", PixelMode::P},    {"png", PixelMode::RGBA},  {"png", PixelMode::I16},
+        {"tiff", PixelMode::Bilevel}, {"tiff", PixelMode::LA},  {"tiff", PixelMode::P},    {"tiff", PixelMode::RGBA},
+        {"tiff", PixelMode::CMYK},    {"tiff", PixelMode::I16}, {"webp", PixelMode::RGB},  {"webp", PixelMode::RGBA}};
     std::vector<std::string> files;
     for (const auto& w : written) {
         std::string name = std::string(w.format) + "_" + modeName(w.mode);

@@ -22,6 +22,8 @@ struct PngCase {
     PixelMode expected;
 };
 
+void PrintTo(const PngCase& c, std::ostream* os) { *os << c.name; }
+
 int channelsOf(int colorType) {
     switch (colorType) {
         case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
@@ -108,17 +110,22 @@ Picture expectedPicture(const PngCase& c) {
             const std::size_t i = static_cast<std::size_t>(y) * kWidth + x;
             for (int ch = 0; ch < channels; ++ch) {
                 const unsigned v = storedSample(c, x, y, ch);
-                if (c.expected == PixelMode::I16) set16(p, i, static_cast<std::uint16_t>(v));
-                else if (c.colorType == PNG_COLOR_TYPE_PALETTE) p.data[i] = static_cast<std::uint8_t>(v);
-                else if (c.bitDepth == 16) p.data[i * channels + ch] = static_cast<std::uint8_t>(v >> 8);
-                else p.data[i * channels + ch] = static_cast<std::uint8_t>(v * 255 / ((1u << c.bitDepth) - 1));
+                if (c.expected == PixelMode::I16)
+                    set16(p, i, static_cast<std::uint16_t>(v));
+                else if (c.colorType == PNG_COLOR_TYPE_PALETTE)
+                    p.data[i] = static_cast<std::uint8_t>(v);
+                else if (c.bitDepth == 16)
+                    p.data[i * channels + ch] = static_cast<std::uint8_t>(v >> 8);
+                else
+                    p.data[i * channels + ch] = static_cast<std::uint8_t>(v * 255 / ((1u << c.bitDepth) - 1));
             }
         }
     }
     if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < paletteSize(c); ++i)
-            p.palette.insert(p.palette.end(), {static_cast<std::uint8_t>(i * 20), static_cast<std::uint8_t>(255 - i * 20),
-                                               static_cast<std::uint8_t>(i * 10)});
+            p.palette.insert(p.palette.end(),
+                             {static_cast<std::uint8_t>(i * 20), static_cast<std::uint8_t>(255 - i * 20),
+                              static_cast<std::uint8_t>(i * 10)});
         if (c.transparency) p.paletteAlpha = {0, 100, 200};
     }
     return p;
@@ -167,7 +174,8 @@ TEST(PngCodec, PaletteDepthFollowsTheEntriesNeeded) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.entries);
         Picture p(23, 5, PixelMode::P);
-        for (int i = 0; i < c.entries; ++i) p.palette.insert(p.palette.end(), {std::uint8_t(i), 7, std::uint8_t(255 - i)});
+        for (int i = 0; i < c.entries; ++i)
+            p.palette.insert(p.palette.end(), {std::uint8_t(i), 7, std::uint8_t(255 - i)});
         for (std::size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<std::uint8_t>(i % (c.highestIndex + 1));
         const Bytes png = codec::encodePng(p);
         EXPECT_EQ(png[24], c.bitDepth);  // IHDR bit depth

@@ -1,8 +1,8 @@
 // TIFF specifics: photometrics, depths, compressions, tiles, separate planes
 // and pages, written with libtiff itself and read back through our reader.
-#include <QTemporaryDir>
-
 #include <tiffio.h>
+
+#include <QTemporaryDir>
 
 #include "codecs_main_fixtures.h"
 #include "tlibrary/codecs.h"
@@ -29,6 +29,8 @@ struct TiffCase {
     PixelMode expected;
     int tolerance;
 };
+
+void PrintTo(const TiffCase& c, std::ostream* os) { *os << c.name; }
 
 // Smooth stored samples (JPEG compression keeps them well).
 unsigned base8(int x, int y, int channel) {
@@ -94,7 +96,9 @@ bool writePage(TIFF* tif, const TiffCase& c, unsigned shift) {
     }
     const int planes = c.separatePlanes ? c.samples : 1;
     const int perPlane = c.separatePlanes ? 1 : c.samples;
-    auto sample = [&](int x, int y, int channel) { return (storedSample(c, x, y, channel) + shift) % (c.bits == 16 ? 65536u : 1u << c.bits); };
+    auto sample = [&](int x, int y, int channel) {
+        return (storedSample(c, x, y, channel) + shift) % (c.bits == 16 ? 65536u : 1u << c.bits);
+    };
 
     if (c.tiled) {
         const int tile = 16;
@@ -112,7 +116,8 @@ bool writePage(TIFF* tif, const TiffCase& c, unsigned shift) {
                                 packSample(buffer.data() + (y - ty) * rowBytes,
                                            static_cast<std::size_t>(x - tx) * perPlane + s, c.bits,
                                            sample(x, y, plane + s));
-                    if (TIFFWriteTile(tif, buffer.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) < 0) return false;
+                    if (TIFFWriteTile(tif, buffer.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) < 0)
+                        return false;
                 }
     } else {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 16);
@@ -122,7 +127,8 @@ bool writePage(TIFF* tif, const TiffCase& c, unsigned shift) {
                 std::fill(row.begin(), row.end(), 0);
                 for (int x = 0; x < kWidth; ++x)
                     for (int s = 0; s < perPlane; ++s)
-                        packSample(row.data(), static_cast<std::size_t>(x) * perPlane + s, c.bits, sample(x, y, plane + s));
+                        packSample(row.data(), static_cast<std::size_t>(x) * perPlane + s, c.bits,
+                                   sample(x, y, plane + s));
                 if (TIFFWriteScanline(tif, row.data(), y, static_cast<std::uint16_t>(plane)) < 0) return false;
             }
     }
@@ -203,18 +209,24 @@ constexpr int AA = EXTRASAMPLE_ASSOCALPHA;
 constexpr std::uint16_t kNone = COMPRESSION_NONE;
 
 const TiffCase kTiffCases[] = {
-    {"min_is_white_1bit", PHOTOMETRIC_MINISWHITE, 1, 1, kNoExtra, COMPRESSION_PACKBITS, false, false, false, PixelMode::Bilevel, 0},
-    {"min_is_black_1bit_tiled", PHOTOMETRIC_MINISBLACK, 1, 1, kNoExtra, kNone, true, false, false, PixelMode::Bilevel, 0},
+    {"min_is_white_1bit", PHOTOMETRIC_MINISWHITE, 1, 1, kNoExtra, COMPRESSION_PACKBITS, false, false, false,
+     PixelMode::Bilevel, 0},
+    {"min_is_black_1bit_tiled", PHOTOMETRIC_MINISBLACK, 1, 1, kNoExtra, kNone, true, false, false, PixelMode::Bilevel,
+     0},
     {"min_is_white_8bit", PHOTOMETRIC_MINISWHITE, 8, 1, kNoExtra, kNone, false, false, false, PixelMode::L, 0},
     {"grey_4bit_lzw", PHOTOMETRIC_MINISBLACK, 4, 1, kNoExtra, COMPRESSION_LZW, false, false, false, PixelMode::L, 0},
-    {"grey_16bit", PHOTOMETRIC_MINISBLACK, 16, 1, kNoExtra, COMPRESSION_ADOBE_DEFLATE, false, false, false, PixelMode::I16, 0},
+    {"grey_16bit", PHOTOMETRIC_MINISBLACK, 16, 1, kNoExtra, COMPRESSION_ADOBE_DEFLATE, false, false, false,
+     PixelMode::I16, 0},
     {"grey_alpha", PHOTOMETRIC_MINISBLACK, 8, 2, UA, kNone, false, false, false, PixelMode::LA, 0},
     {"grey_jpeg", PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, COMPRESSION_JPEG, false, false, false, PixelMode::L, 6},
     {"palette_4bit", PHOTOMETRIC_PALETTE, 4, 1, kNoExtra, kNone, false, false, false, PixelMode::P, 0},
-    {"palette_8bit_small_map", PHOTOMETRIC_PALETTE, 8, 1, kNoExtra, COMPRESSION_LZW, false, false, true, PixelMode::P, 0},
+    {"palette_8bit_small_map", PHOTOMETRIC_PALETTE, 8, 1, kNoExtra, COMPRESSION_LZW, false, false, true, PixelMode::P,
+     0},
     {"rgb_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, false, false, false, PixelMode::RGB, 0},
-    {"rgb_deflate_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_ADOBE_DEFLATE, true, false, false, PixelMode::RGB, 0},
-    {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_PACKBITS, false, true, false, PixelMode::RGB, 0},
+    {"rgb_deflate_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_ADOBE_DEFLATE, true, false, false,
+     PixelMode::RGB, 0},
+    {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_PACKBITS, false, true, false, PixelMode::RGB,
+     0},
     {"rgb_16bit", PHOTOMETRIC_RGB, 16, 3, kNoExtra, kNone, false, false, false, PixelMode::RGB, 0},
     {"rgba_unassociated_tiled", PHOTOMETRIC_RGB, 8, 4, UA, kNone, true, false, false, PixelMode::RGBA, 0},
     {"rgba_associated", PHOTOMETRIC_RGB, 8, 4, AA, COMPRESSION_LZW, false, false, false, PixelMode::RGBA, 0},

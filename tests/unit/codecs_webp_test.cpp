@@ -1,8 +1,8 @@
 // WEBP specifics: lossy writing from every mode, alpha, animated files.
-#include <cmath>
-
 #include <webp/encode.h>
 #include <webp/mux.h>
+
+#include <cmath>
 
 #include "codecs_main_fixtures.h"
 #include "tlibrary/codecs.h"
@@ -34,7 +34,9 @@ TEST(WebpCodec, AlphaComesBackExactly) {
     for (std::size_t i = 3; i < rgba.data.size(); i += 4) ASSERT_EQ(decoded.data[i], rgba.data[i]) << i;
 }
 
-std::uint8_t light(int ink, int black) { return static_cast<std::uint8_t>(std::lround((255 - ink) * (255 - black) / 255.0)); }
+std::uint8_t light(int ink, int black) {
+    return static_cast<std::uint8_t>(std::lround((255 - ink) * (255 - black) / 255.0));
+}
 
 TEST(WebpCodec, EveryModeIsWrittenAsRgbOrRgba) {
     Picture palette = flatPicture(PixelMode::P, 16, 16, {0});
@@ -54,7 +56,9 @@ TEST(WebpCodec, EveryModeIsWrittenAsRgbOrRgba) {
         {"LA", flatPicture(PixelMode::LA, 16, 16, {77, 128}), PixelMode::RGBA, {77, 77, 77, 128}},
         {"P", palette, PixelMode::RGB, {10, 200, 30}},
         {"P with alpha", translucentPalette, PixelMode::RGBA, {10, 200, 30, 64}},
-        {"CMYK", flatPicture(PixelMode::CMYK, 16, 16, {40, 100, 200, 30}), PixelMode::RGB,
+        {"CMYK",
+         flatPicture(PixelMode::CMYK, 16, 16, {40, 100, 200, 30}),
+         PixelMode::RGB,
          {light(40, 30), light(100, 30), light(200, 30)}},
         {"I;16", grey16, PixelMode::RGB, {0xAB, 0xAB, 0xAB}},
         {"opaque RGBA", flatPicture(PixelMode::RGBA, 16, 16, {90, 60, 30, 255}), PixelMode::RGB, {90, 60, 30}},
@@ -149,8 +153,8 @@ TEST(WebpCodec, FirstFrameSmallerThanTheCanvasLiesOnTransparency) {
     for (int y = 0; y < 30; ++y) {
         for (int x = 0; x < 40; ++x) {
             const bool inside = x >= 10 && x < 26 && y >= 6 && y < 18;
-            const std::vector<std::uint8_t> want = inside ? std::vector<std::uint8_t>{30, 220, 60, 255}
-                                                          : std::vector<std::uint8_t>{0, 0, 0, 0};
+            const std::vector<std::uint8_t> want =
+                inside ? std::vector<std::uint8_t>{30, 220, 60, 255} : std::vector<std::uint8_t>{0, 0, 0, 0};
             ASSERT_TRUE(std::equal(want.begin(), want.end(), decoded.row(y) + 4 * x)) << x << "," << y;
         }
     }
