@@ -41,7 +41,7 @@ void checkConsistent(const Picture& p, const char* where) {
 
 bool hasRgbaView(PixelMode m) { return m != PixelMode::CMYK && m != PixelMode::I16; }
 
-// BMP drops palette alpha; everything else our lossless writers keep.
+// BMP and TIFF drop palette alpha; everything else our lossless writers keep.
 void checkReadsBack(const Picture& original, const std::string& format, const std::vector<std::uint8_t>& encoded) {
     Picture back;
     try {
@@ -54,7 +54,7 @@ void checkReadsBack(const Picture& original, const std::string& format, const st
     if (!hasRgbaView(original.mode) || !hasRgbaView(back.mode)) return;
     std::vector<std::uint8_t> a = sample_pictures::toRgba(original);
     std::vector<std::uint8_t> b = sample_pictures::toRgba(back);
-    if (format == "bmp" && original.mode == PixelMode::P)
+    if ((format == "bmp" || format == "tiff") && original.mode == PixelMode::P)
         for (std::size_t i = 3; i < a.size(); i += 4) a[i] = 255;
     if (a != b) fault(format + " changed the pixels of a " + modeName(original.mode) + " picture");
 }
