@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "tlibrary/codecs.h"
+#include "tlibrary/png_deflate.h"
 
 namespace tlibrary::codec {
 
@@ -122,6 +123,8 @@ struct PngWriter {
     const png_byte* transparency;
     int transparencyCount;
     png_bytepp rows;
+    // The image data already filtered and deflated, when not left to libpng.
+    const std::vector<std::uint8_t>* imageData;
 };
 
 struct PngWriterDeleter {
@@ -162,6 +165,15 @@ void writePng(PngWriter* w) {
     if (w->palette) png_set_PLTE(png, w->info, w->palette, w->paletteCount);
     if (w->transparencyCount > 0) png_set_tRNS(png, w->info, w->transparency, w->transparencyCount, nullptr);
     png_write_info(png, w->info);
+    if (w->imageData) {
+        const std::vector<std::uint8_t>& data = *w->imageData;
+        constexpr std::size_t kChunk = 1u << 20;
+        for (std::size_t at = 0; at < data.size(); at += kChunk)
+            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data.data() + at,
+                            std::min(kChunk, data.size() - at));
+        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+        return;
+    }
     if (w->packIndices) png_set_packing(png);
     png_write_image(png, w->rows);
     png_write_end(png, nullptr);
@@ -283,6 +295,19 @@ Bytes encodePng(const Picture& picture) {
     for (int y = 0; y < picture.height; ++y)
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * stride);
     w.rows = rows.data();
+
+    // Rows already in their stored layout are filtered and deflated here, on
+    // several threads for large pictures; palette indices left to pack stay
+    // with libpng.
+    std::vector<std::uint8_t> imageData;
+    if (!w.packIndices) {
+        const int channels = w.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                             : w.colorType == PNG_COLOR_TYPE_RGB     ? 3
+                             : w.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                         : 1;
+        imageData = deflatePngImageData(rows.data(), picture.height, stride, std::max(1, channels * w.bitDepth / 8));
+        w.imageData = &imageData;
+    }
 
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, onPngWriteError, ignorePngWarning);
     if (!w.png) throw PictureError("cannot write PNG: out of memory");

@@ -191,12 +191,17 @@ Bytes encodeWebp(const Picture& picture, std::optional<int> quality) {
                            " pixels a side): " + std::to_string(picture.width) + " x " +
                            std::to_string(picture.height));
     const bool withAlpha = picture.hasAlpha();
-    const std::vector<std::uint8_t> pixels = toRgbOrRgba(picture, withAlpha);
+    // RGB and RGBA samples go to the encoder as they are stored.
+    const bool direct = picture.mode == (withAlpha ? PixelMode::RGBA : PixelMode::RGB);
+    std::vector<std::uint8_t> converted;
+    if (!direct) converted = toRgbOrRgba(picture, withAlpha);
+    const std::uint8_t* pixels = direct ? picture.data.data() : converted.data();
 
     WebPConfig config;
     if (!WebPConfigInit(&config)) throw PictureError("cannot write WEBP: library version mismatch");
     config.quality = static_cast<float>(std::clamp(quality.value_or(80), 0, 100));
     config.lossless = 0;
+    config.thread_level = 1;  // same bytes, analysis on a second thread
     if (!WebPValidateConfig(&config)) throw PictureError("cannot write WEBP: invalid settings");
 
     WebPPicture frame;
@@ -204,8 +209,8 @@ Bytes encodeWebp(const Picture& picture, std::optional<int> quality) {
     PictureGuard frameGuard{&frame};
     frame.width = picture.width;
     frame.height = picture.height;
-    const int ok = withAlpha ? WebPPictureImportRGBA(&frame, pixels.data(), picture.width * 4)
-                             : WebPPictureImportRGB(&frame, pixels.data(), picture.width * 3);
+    const int ok = withAlpha ? WebPPictureImportRGBA(&frame, pixels, picture.width * 4)
+                             : WebPPictureImportRGB(&frame, pixels, picture.width * 3);
     if (!ok) throw PictureError("cannot write WEBP: out of memory");
 
     WebPMemoryWriter writer;

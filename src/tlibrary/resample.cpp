@@ -7,6 +7,7 @@
 // resampled. Sums are single-precision floats in explicit four-wide vectors;
 // tall pictures are split into bands of rows on threads of their own.
 #include "tlibrary/picture.h"
+#include "tlibrary/run_tasks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -322,32 +323,6 @@ void resampleBand(const T* src, int srcWidth, const AxisWeights& ax, const AxisW
         resampleRow<T>(taps.data(), &ay.weights[static_cast<std::size_t>(yo) * ay.stride], n, rowLen, d);
         if constexpr (Premultiplied) unpremultiplyRow<C>(d, static_cast<int>(ax.first.size()));
     }
-}
-
-// Runs task(0) .. task(count - 1), on threads of their own where the system
-// gives them; the first failure is rethrown once all have ended.
-template <typename Task>
-void runTasks(int count, const Task& task) {
-    std::vector<std::exception_ptr> errors(count);
-    const auto guarded = [&](int i) {
-        try {
-            task(i);
-        } catch (...) {
-            errors[i] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> workers;
-    workers.reserve(count);
-    try {
-        for (int i = 1; i < count; ++i) workers.emplace_back(guarded, i);
-    } catch (const std::system_error&) {
-        // No more threads: the tasks left over run here.
-    }
-    for (int i = static_cast<int>(workers.size()) + 1; i < count; ++i) guarded(i);
-    guarded(0);
-    for (auto& w : workers) w.join();
-    for (auto& e : errors)
-        if (e) std::rethrow_exception(e);
 }
 
 template <typename T, int C, bool Premultiplied>
