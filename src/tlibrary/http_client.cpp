@@ -1,9 +1,235 @@
-// Placeholder until this piece lands; it fails loudly.
 #include "tlibrary/http_client.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <curl/curl.h>
+
+#include <memory>
+#include <mutex>
 #include <stdexcept>
+
 namespace tlibrary {
-Outcome<HttpResponse> callJsonApi(const std::string&, const nlohmann::ordered_json&) { return Outcome<HttpResponse>::failure(std::string("Network error")); }
-Outcome<std::vector<std::uint8_t>> netImageBytes(const std::string&) { return Outcome<std::vector<std::uint8_t>>::failure(std::string("not available yet")); }
-std::pair<bool, std::string> downNetImage(const std::string&, const std::string&) { return {false, "not available yet"}; }
-HttpResponse httpGet(const std::string&) { throw std::runtime_error("HTTP is not available yet"); }
+
+namespace {
+
+constexpr long kMaxRedirects = 30;
+
+// Only http and https, also where a redirect leads.
+void restrictProtocols(CURL* h) {
+#if LIBCURL_VERSION_NUM >= 0x075500
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+#else
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS, static_cast<long>(CURLPROTO_HTTP | CURLPROTO_HTTPS));
+#endif
+}
+
+// One exchange as the transport saw it: either an HTTP answer or the reason there is none.
+struct Exchange {
+    bool answered = false;
+    HttpResponse response;
+    std::string error;
+};
+
+class TransportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+void initCurlOnce() {
+    static std::once_flag once;
+    static CURLcode result = CURLE_OK;
+    std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (result != CURLE_OK)
+        throw TransportError(std::string("cannot initialise the HTTP client: ") + curl_easy_strerror(result));
+}
+
+// The address as it goes on the wire. libcurl would guess "http://" for an
+// address without scheme; such an address is refused instead. Spaces and
+// characters outside ASCII are percent-encoded, as browsers do.
+std::string wireAddress(const std::string& url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
+    if (!parsed) throw TransportError("out of memory");
+    const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE | CURLU_URLENCODE);
+    if (rc != CURLUE_OK) throw TransportError("Invalid URL '" + url + "': " + curl_url_strerror(rc));
+    char* scheme = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || scheme == nullptr)
+        throw TransportError("Invalid URL '" + url + "': no scheme");
+    const std::string name(scheme);
+    curl_free(scheme);
+    if (name != "http" && name != "https")
+        throw TransportError("Unsupported scheme '" + name + "' in URL '" + url + "'; only http and https are fetched");
+    char* full = nullptr;
+    if (curl_url_get(parsed.get(), CURLUPART_URL, &full, 0) != CURLUE_OK || full == nullptr)
+        throw TransportError("Invalid URL '" + url + "'");
+    const std::string wire(full);
+    curl_free(full);
+    return wire;
+}
+
+size_t collectBody(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<std::vector<std::uint8_t>*>(user);
+    const size_t n = size * count;
+    body->insert(body->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
+    return n;
+}
+
+// libcurl only bounds the whole exchange or the average speed; the read
+// time-out here is the time since the last byte moved in either direction.
+struct ReadWatch {
+    CURL* handle = nullptr;
+    std::chrono::milliseconds limit{0};
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
+    curl_off_t lastDown = -1;
+    curl_off_t lastUp = -1;
+    bool expired = false;
+};
+
+int watchProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
+    auto* watch = static_cast<ReadWatch*>(user);
+    const auto now = std::chrono::steady_clock::now();
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(watch->handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    // Until the connection is up the connect time-out applies instead.
+    if (pretransfer == 0 || downNow != watch->lastDown || upNow != watch->lastUp) {
+        watch->lastActivity = now;
+        watch->lastDown = downNow;
+        watch->lastUp = upNow;
+        return 0;
+    }
+    if (now - watch->lastActivity > watch->limit) {
+        watch->expired = true;
+        return 1;
+    }
+    return 0;
+}
+
+struct CurlSlist {
+    curl_slist* list = nullptr;
+    ~CurlSlist() { curl_slist_free_all(list); }
+    void append(const char* line) {
+        curl_slist* next = curl_slist_append(list, line);
+        if (!next) throw TransportError("out of memory");
+        list = next;
+    }
+};
+
+// One request on a fresh handle. `postBody` null means GET.
+Exchange perform(const std::string& url, const std::string* postBody, const HttpSettings& settings) {
+    Exchange exchange;
+    try {
+        initCurlOnce();
+        const std::string wire = wireAddress(url);
+
+        std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> handle(curl_easy_init(), &curl_easy_cleanup);
+        if (!handle) throw TransportError("cannot create an HTTP request");
+        CURL* h = handle.get();
+
+        char errorBuffer[CURL_ERROR_SIZE] = {0};
+        ReadWatch watch;
+        watch.handle = h;
+        watch.limit = settings.readTimeout;
+        CurlSlist headers;
+
+        curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+        curl_easy_setopt(h, CURLOPT_URL, wire.c_str());
+        restrictProtocols(h);
+        curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, watchProgress);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange.response.body);
+        if (postBody) {
+            headers.append("Content-Type: application/json");
+            // No "Expect: 100-continue" round trip before large bodies.
+            headers.append("Expect:");
+            curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.list);
+            curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(postBody->size()));
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, postBody->data());
+        } else {
+            curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        }
+
+        const CURLcode rc = curl_easy_perform(h);
+        if (rc != CURLE_OK) {
+            exchange.response.body.clear();
+            if (watch.expired)
+                throw TransportError("Read timed out: no data from '" + url + "' for " +
+                                     std::to_string(settings.readTimeout.count()) + " ms");
+            throw TransportError(errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(rc));
+        }
+        curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &exchange.response.status);
+        exchange.answered = true;
+    } catch (const std::exception& e) {
+        exchange.answered = false;
+        exchange.response = HttpResponse();
+        exchange.error = e.what();
+    }
+    return exchange;
+}
+
+}  // namespace
+
+Outcome<HttpResponse> callJsonApi(const std::string& _apiUrl, const nlohmann::ordered_json& _postData,
+                                  const HttpSettings& _settings) {
+    const std::string networkError = "Network error";
+    std::string body;
+    try {
+        // Strict: a text that is not valid UTF-8 cannot be written as JSON.
+        body = _postData.dump();
+    } catch (const std::exception&) {
+        return Outcome<HttpResponse>::failure(networkError);
+    }
+    Exchange exchange = perform(_apiUrl, &body, _settings);
+    if (!exchange.answered) return Outcome<HttpResponse>::failure(networkError);
+    if (exchange.response.status != 200)
+        return Outcome<HttpResponse>::failure("status code:" + std::to_string(exchange.response.status));
+    return Outcome<HttpResponse>::success(std::move(exchange.response));
+}
+
+Outcome<std::vector<std::uint8_t>> netImageBytes(const std::string& _imgUrl, const HttpSettings& _settings) {
+    using Result = Outcome<std::vector<std::uint8_t>>;
+    Exchange exchange = perform(_imgUrl, nullptr, _settings);
+    if (!exchange.answered) return Result::failure(exchange.error);
+    if (exchange.response.status != 200)
+        return Result::failure("Status code " + std::to_string(exchange.response.status) +
+                               ",Failed to download image:" + _imgUrl);
+    return Result::success(std::move(exchange.response.body), std::string());
+}
+
+std::pair<bool, std::string> downNetImage(const std::string& _imgUrl, const std::string& _savePath,
+                                          const HttpSettings& _settings) {
+    Exchange exchange = perform(_imgUrl, nullptr, _settings);
+    if (!exchange.answered) return {false, exchange.error};
+    if (exchange.response.status != 200)
+        return {false, "Fail to download image,status code:" + std::to_string(exchange.response.status)};
+
+    // Written beside the target and renamed over it: no half-written file on failure.
+    QSaveFile file(QString::fromStdString(_savePath));
+    if (!file.open(QIODevice::WriteOnly))
+        return {false, "cannot write '" + _savePath + "': " + file.errorString().toStdString()};
+    const auto& body = exchange.response.body;
+    if (file.write(reinterpret_cast<const char*>(body.data()), static_cast<qint64>(body.size())) !=
+        static_cast<qint64>(body.size())) {
+        const std::string why = file.errorString().toStdString();
+        file.cancelWriting();
+        return {false, "cannot write '" + _savePath + "': " + why};
+    }
+    if (!file.commit()) return {false, "cannot write '" + _savePath + "': " + file.errorString().toStdString()};
+    return {true, std::string()};
+}
+
+HttpResponse httpGet(const std::string& url, const HttpSettings& settings) {
+    Exchange exchange = perform(url, nullptr, settings);
+    if (!exchange.answered) throw std::runtime_error("cannot fetch '" + url + "': " + exchange.error);
+    return std::move(exchange.response);
+}
+
 }  // namespace tlibrary

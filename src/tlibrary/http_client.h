@@ -1,6 +1,7 @@
 #pragma once
 // The web-service client: JSON requests, picture fetches, and the plain GET of
 // a web source. Only http and https are fetched, on redirects too.
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -17,13 +18,26 @@ struct HttpResponse {
     std::vector<std::uint8_t> body;
 };
 
+// Transport limits. The read time-out bounds each wait for the next data from
+// the server (not the whole exchange), from the moment the connection is up.
+struct HttpSettings {
+    std::chrono::milliseconds connectTimeout{std::chrono::seconds(600)};
+    std::chrono::milliseconds readTimeout{std::chrono::seconds(600)};
+};
+
 // POST `_postData` (members kept in their order) as JSON; ok only for status 200.
-Outcome<HttpResponse> callJsonApi(const std::string& _apiUrl, const nlohmann::ordered_json& _postData);
+// Every failure without an HTTP answer is the text "Network error".
+Outcome<HttpResponse> callJsonApi(const std::string& _apiUrl, const nlohmann::ordered_json& _postData,
+                                  const HttpSettings& _settings = HttpSettings());
 // GET into memory; ok only for status 200.
-Outcome<std::vector<std::uint8_t>> netImageBytes(const std::string& _imgUrl);
-// GET into a file; (ok, error text).
-std::pair<bool, std::string> downNetImage(const std::string& _imgUrl, const std::string& _savePath);
+Outcome<std::vector<std::uint8_t>> netImageBytes(const std::string& _imgUrl,
+                                                 const HttpSettings& _settings = HttpSettings());
+// GET into a file; (ok, error text). The body is received whole before the
+// file is written, and the file is replaced atomically; a failed fetch leaves
+// an existing file as it was.
+std::pair<bool, std::string> downNetImage(const std::string& _imgUrl, const std::string& _savePath,
+                                          const HttpSettings& _settings = HttpSettings());
 // GET of a web source without status check; throws std::runtime_error on a transport failure.
-HttpResponse httpGet(const std::string& url);
+HttpResponse httpGet(const std::string& url, const HttpSettings& settings = HttpSettings());
 
 }  // namespace tlibrary

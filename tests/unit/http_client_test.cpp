@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "support/loopback_server.h"
+#include "support/refused_port.h"
+#include "tlibrary/http_client.h"
+
+using namespace tlibrary;
+using testsupport::LoopbackServer;
+using testsupport::RefusedPort;
+using testsupport::Reply;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+HttpSettings quick() {
+    HttpSettings s;
+    s.connectTimeout = 2s;
+    s.readTimeout = 1s;
+    return s;
+}
+
+}  // namespace
+
+TEST(CallJsonApi, PostsMembersInOrderAsUtf8Json) {
+    LoopbackServer server;
+    server.route("POST", "/api", Reply::json({{"status", "100"}}));
+    server.start();
+
+    nlohmann::ordered_json data;
+    data["mcode"] = "M1";
+    data["ctoken"] = nullptr;
+    data["extname"] = "png";
+    data["srimg"] = "图";
+    const auto result = callJsonApi(server.url("/api"), data);
+
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    EXPECT_FALSE(result.error.has_value());
+    EXPECT_EQ(result.value->status, 200);
+    EXPECT_EQ(nlohmann::json::parse(text(result.value->body)), nlohmann::json({{"status", "100"}}));
+
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].method, "POST");
+    EXPECT_EQ(seen[0].header("Content-Type"), "application/json");
+    EXPECT_EQ(seen[0].body, "{\"mcode\":\"M1\",\"ctoken\":null,\"extname\":\"png\",\"srimg\":\"\xE5\x9B\xBE\"}");
+}
+
+TEST(CallJsonApi, OnlyStatus200Succeeds) {
+    LoopbackServer server;
+    for (int status : {201, 204, 404, 500})
+        server.route("POST", "/s" + std::to_string(status), Reply::text(status, "{}", "application/json"));
+    server.start();
+    for (int status : {201, 204, 404, 500}) {
+        const auto result = callJsonApi(server.url("/s" + std::to_string(status)), nlohmann::ordered_json::object());
+        EXPECT_FALSE(result.ok) << status;
+        EXPECT_FALSE(result.value.has_value());
+        EXPECT_EQ(result.error.value_or(""), "status code:" + std::to_string(status));
+    }
+}
+
+TEST(CallJsonApi, EveryFailureWithoutAnswerIsNetworkError) {
+    const RefusedPort refused;
+    LoopbackServer server;
+    server.route("POST", "/api", Reply::json({{"status", "100"}}));
+    server.route("POST", "/stall", Reply::stall(10s, Reply::json({{"status", "100"}})));
+    server.route("POST", "/to-file", Reply::redirect("file:///etc/hostname", 307));
+    server.start();
+    const std::string withoutScheme = server.url("/api").substr(std::string("http://").size());
+
+    const std::vector<std::pair<std::string, nlohmann::ordered_json>> cases = {
+        {refused.url("/api"), {{"a", 1}}},
+        {withoutScheme, {{"a", 1}}},
+        {"not a url", {{"a", 1}}},
+        {server.url("/stall"), {{"a", 1}}},
+        {server.url("/to-file"), {{"a", 1}}},
+        {server.url("/api"), {{"a", std::string("\xFF\xFE")}}},  // not UTF-8: cannot be written as JSON
+    };
+    for (const auto& [url, data] : cases) {
+        const auto result = callJsonApi(url, data, quick());
+        EXPECT_FALSE(result.ok) << url;
+        EXPECT_FALSE(result.value.has_value());
+        EXPECT_EQ(result.error.value_or(""), "Network error") << url;
+    }
+    // Neither the address without scheme nor the unwritable record reached the server.
+    for (const auto& seen : server.requests()) EXPECT_NE(seen.path, "/api");
+}
+
+TEST(CallJsonApi, FollowsRedirectKeepingThePostFor307) {
+    LoopbackServer server;
+    server.route("POST", "/old", Reply::redirect("/new", 307));
+    server.route("POST", "/new", Reply::json({{"status", "100"}}));
+    server.start();
+    const auto result = callJsonApi(server.url("/old"), {{"k", "v"}});
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].path, "/new");
+    EXPECT_EQ(seen[1].body, "{\"k\":\"v\"}");
+}
+
+TEST(NetImageBytes, ReturnsBodyAsItCame) {
+    LoopbackServer server;
+    const std::vector<std::uint8_t> payload = {0x89, 'P', 'N', 'G', 0, 1, 2, 0xFF};
+    server.route("GET", "/pic", Reply::bytes(payload));
+    server.route("GET", "/empty", Reply::text(200));
+    server.route("GET", "/zipped", Reply::gzip(std::string(5000, 'z') + "end"));
+    server.route("GET", "/hop1", Reply::redirect("/hop2", 301));
+    server.route("GET", "/hop2", [&server](const testsupport::SeenRequest&) {
+        return Reply::redirect(server.url("/pic"), 302);
+    });
+    server.start();
+
+    const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases = {
+        {"/pic", payload},
+        {"/empty", {}},
+        {"/zipped", [] {
+             std::string s = std::string(5000, 'z') + "end";
+             return std::vector<std::uint8_t>(s.begin(), s.end());
+         }()},
+        {"/hop1", payload},
+    };
+    for (const auto& [path, expected] : cases) {
+        const auto result = netImageBytes(server.url(path));
+        ASSERT_TRUE(result.ok) << path << ": " << result.error.value_or("");
+        EXPECT_EQ(*result.value, expected) << path;
+        EXPECT_EQ(result.error, std::string()) << path;
+    }
+}
+
+TEST(NetImageBytes, ReportsStatusOrTheReason) {
+    const RefusedPort refused;
+    LoopbackServer server;
+    server.route("GET", "/missing", Reply::text(404, "no"));
+    server.route("GET", "/created", Reply::text(201, "x"));
+    server.route("GET", "/to-ftp", Reply::redirect("ftp://127.0.0.1:1/pic.png"));
+    server.start();
+
+    auto result = netImageBytes(server.url("/missing"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.value.has_value());
+    EXPECT_EQ(result.error.value_or(""), "Status code 404,Failed to download image:" + server.url("/missing"));
+    EXPECT_EQ(netImageBytes(server.url("/created")).error.value_or(""),
+              "Status code 201,Failed to download image:" + server.url("/created"));
+
+    // Other schemes are refused outright, also where a redirect leads; the
+    // reason names the scheme rather than a failed connection.
+    for (const std::string& url : {server.url("/to-ftp"), std::string("file:///etc/hostname"),
+                                  std::string("ftp://127.0.0.1:1/pic.png")}) {
+        result = netImageBytes(url);
+        EXPECT_FALSE(result.ok) << url;
+        const std::string why = result.error.value_or("");
+        EXPECT_TRUE(why.find("ftp") != std::string::npos || why.find("file") != std::string::npos) << why;
+        EXPECT_EQ(why.find("connect"), std::string::npos) << why;
+    }
+    result = netImageBytes(refused.url("/api"));
+    EXPECT_FALSE(result.ok);
+    EXPECT_FALSE(result.error.value_or("").empty());
+}
+
+TEST(NetImageBytes, ReadTimeOutBoundsEachWaitNotTheWholeAnswer) {
+    LoopbackServer server;
+    // Longer in all than the read time-out, but never more than 0.3 s without a byte.
+    server.route("GET", "/slow", Reply::trickle("abcde", 300ms));
+    server.route("GET", "/stalled", Reply::stall(10s, Reply::text(200, "late")));
+    server.start();
+
+    const auto slow = netImageBytes(server.url("/slow"), quick());
+    ASSERT_TRUE(slow.ok) << slow.error.value_or("");
+    EXPECT_EQ(text(*slow.value), "abcde");
+
+    const auto stalled = netImageBytes(server.url("/stalled"), quick());
+    EXPECT_FALSE(stalled.ok);
+    EXPECT_NE(stalled.error.value_or("").find("timed out"), std::string::npos) << stalled.error.value_or("");
+}
+
+TEST(DownNetImage, WritesWholeBodyOrLeavesTheFileAlone) {
+    const RefusedPort refused;
+    LoopbackServer server;
+    server.route("GET", "/pic", Reply::bytes({1, 2, 3, 0, 4}));
+    server.route("GET", "/busy", Reply::text(503, "busy"));
+    server.start();
+    QTemporaryDir dir;
+    const std::string target = dir.filePath("out.png").toStdString();
+
+    auto result = downNetImage(server.url("/pic"), target);
+    EXPECT_TRUE(result.first) << result.second;
+    EXPECT_EQ(result.second, "");
+    EXPECT_EQ(readFile(target), std::string("\x01\x02\x03\x00\x04", 5));
+
+    { std::ofstream(target, std::ios::binary) << "keep me"; }
+    result = downNetImage(server.url("/busy"), target);
+    EXPECT_FALSE(result.first);
+    EXPECT_EQ(result.second, "Fail to download image,status code:503");
+    EXPECT_EQ(readFile(target), "keep me");
+
+    result = downNetImage(refused.url("/api"), target);
+    EXPECT_FALSE(result.first);
+    EXPECT_FALSE(result.second.empty());
+    EXPECT_EQ(readFile(target), "keep me");
+
+    const std::string inMissingDir = dir.filePath("no/such/dir/out.png").toStdString();
+    result = downNetImage(server.url("/pic"), inMissingDir);
+    EXPECT_FALSE(result.first);
+    EXPECT_NE(result.second.find("No such file or directory"), std::string::npos) << result.second;
+    EXPECT_FALSE(std::ifstream(inMissingDir).good());
+}
+
+TEST(HttpGet, ReturnsAnyStatusAndThrowsOnlyWithoutAnswer) {
+    const RefusedPort refused;
+    LoopbackServer server;
+    server.route("GET", "/gone", Reply::text(410, "gone"));
+    server.start();
+    const HttpResponse response = httpGet(server.url("/gone"));
+    EXPECT_EQ(response.status, 410);
+    EXPECT_EQ(text(response.body), "gone");
+    EXPECT_THROW(httpGet(refused.url("/api")), std::runtime_error);
+    EXPECT_THROW(httpGet("file:///etc/hostname"), std::runtime_error);
+}
