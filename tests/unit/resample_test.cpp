@@ -256,6 +256,8 @@ struct PillowCase {
     int fromW, fromH, toW, toH;
 };
 
+void PrintTo(const PillowCase& c, std::ostream* os) { *os << c.name; }
+
 class AgreesWithPillow : public testing::TestWithParam<PillowCase> {};
 
 TEST_P(AgreesWithPillow, WithinALevel) {
