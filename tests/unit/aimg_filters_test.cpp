@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/loopback_server.h"
 #include "tlibrary/aimg.h"
 
 using namespace tlibrary;
@@ -119,6 +120,32 @@ TEST(Clarity, FailedHdStepKeepsItsResultAndSharpenStillRuns) {
     // An error of the sharpen step replaces the HD step's failure.
     params.erase("sharpen_beta");
     EXPECT_THROW(aimg.clarity(source, params), MissingKeyError);
+}
+
+TEST(Clarity, SuccessfulHdStepHandsItsPictureToSharpenAndLeavesAnEmptyText) {
+    const Picture source = noisy(30, 20, PixelMode::RGB);
+    const Picture enlarged = noisy(60, 40, PixelMode::RGB);
+    testsupport::LoopbackServer server;
+    server.route("POST", "/api/imagephd/", [&server](const testsupport::SeenRequest&) {
+        return testsupport::Reply::json({{"status", "100"}, {"img", server.url("/big.png")}});
+    });
+    server.route("GET", "/big.png", testsupport::Reply::bytes(encodePicture(enlarged, "png"), "image/png"));
+    server.start();
+
+    const ConvertParams params{{"srcformat", std::string("png")},
+                               {"machine_code", std::string("MC1")},
+                               {"token", std::string("t")},
+                               {"isdeblur", true},
+                               {"ishd", true},
+                               {"issharpen", true},
+                               {"sharpen_alpha", 1.5},
+                               {"sharpen_beta", -0.5}};
+    const CodedOutcome out = Aimg(server.url("/api/imagephd/")).clarity(source, params);
+    EXPECT_TRUE(out.ok) << out.err.value_or("");
+    EXPECT_EQ(out.code, 0);
+    EXPECT_EQ(out.err, std::string());  // an HD step ran: the empty text, not no value
+    ASSERT_TRUE(out.img.has_value());
+    expectSamePicture(*out.img, Aimg().sharpen(enlarged, kDefaultSharpen));
 }
 
 // ---- sharpen ------------------------------------------------------------------------
