@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "tlibrary/codecs.h"
-#include "tlibrary/png_deflate.h"
+#include "tlibrary/codec_png_deflate.h"
 
 namespace tlibrary::codec {
 

@@ -6,7 +6,7 @@
 // strips end on byte boundaries (sync flush) and join into one stream whose
 // checksum is combined from theirs. Strip bounds depend only on the size of
 // the data, so the bytes written do not depend on the machine.
-#include "tlibrary/png_deflate.h"
+#include "tlibrary/codec_png_deflate.h"
 
 #include <zlib.h>
 
