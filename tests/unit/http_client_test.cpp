@@ -172,16 +172,19 @@ TEST(NetImageBytes, ReportsStatusOrTheReason) {
 
 TEST(NetImageBytes, ReadTimeOutBoundsEachWaitNotTheWholeAnswer) {
     LoopbackServer server;
-    // Longer in all than the read time-out, but never more than 0.3 s without a byte.
-    server.route("GET", "/slow", Reply::trickle("abcde", 300ms));
+    // Longer in all than the read time-out, but never more than 0.3 s without a
+    // byte; the margin to the 2 s time-out keeps a loaded machine from failing it.
+    server.route("GET", "/slow", Reply::trickle("abcdefghij", 300ms));
     server.route("GET", "/stalled", Reply::stall(10s, Reply::text(200, "late")));
     server.start();
+    HttpSettings settings = quick();
+    settings.readTimeout = 2s;
 
-    const auto slow = netImageBytes(server.url("/slow"), quick());
+    const auto slow = netImageBytes(server.url("/slow"), settings);
     ASSERT_TRUE(slow.ok) << slow.error.value_or("");
-    EXPECT_EQ(text(*slow.value), "abcde");
+    EXPECT_EQ(text(*slow.value), "abcdefghij");
 
-    const auto stalled = netImageBytes(server.url("/stalled"), quick());
+    const auto stalled = netImageBytes(server.url("/stalled"), settings);
     EXPECT_FALSE(stalled.ok);
     EXPECT_NE(stalled.error.value_or("").find("timed out"), std::string::npos) << stalled.error.value_or("");
 }
