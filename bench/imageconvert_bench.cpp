@@ -15,11 +15,12 @@
 #include <vector>
 
 #include "tlibrary/imageconvert.h"
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
 namespace {
 
 using namespace tlibrary;
+using namespace imaging;
 
 std::string g_input;
 std::string g_outputDir;

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
-using namespace tlibrary;
+using namespace imaging;
 
 namespace {
 

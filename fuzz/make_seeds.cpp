@@ -8,9 +8,9 @@
 
 #include "support/picture_bytes.h"
 #include "support/sample_pictures.h"
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
-using namespace tlibrary;
+using namespace imaging;
 using namespace picture_bytes;
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "support/sample_pictures.h"
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
-using namespace tlibrary;
+using namespace imaging;
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <exception>
 
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
 std::optional<QSize> readPictureSize(const QString& path) {
     try {
-        const tlibrary::Picture picture = tlibrary::openPicture(QFile::encodeName(path).toStdString());
+        const imaging::Picture picture = imaging::openPicture(QFile::encodeName(path).toStdString());
         return QSize(picture.width, picture.height);
     } catch (const std::exception&) {
         return std::nullopt;

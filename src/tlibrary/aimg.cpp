@@ -4,9 +4,12 @@
 
 #include <array>
 
+#include "tlibrary/outcome.h"
 #include "tlibrary/picture_mat.h"
 
 namespace tlibrary {
+
+using namespace imaging;
 
 namespace {
 
@@ -90,7 +93,7 @@ CodedOutcome Aimg::clarity(const Picture& _srcImg, const ConvertParams& _param) 
             img = std::move(hd.img);
         } else if (hd.ok) {  // success without a picture would save the wrong one
             result.ok = false;
-            result.code = 300;
+            result.code = CODE_UNEXPECTED;
             result.err = "the HD step returned no picture";
         }
     }

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 #include "tlibrary/record.h"
 
 namespace tlibrary {
@@ -13,7 +13,7 @@ namespace tlibrary {
 struct CodedOutcome {
     bool ok = false;
     int code = 0;
-    std::optional<Picture> img;
+    std::optional<imaging::Picture> img;
     std::optional<std::string> err;
 };
 
@@ -22,13 +22,13 @@ public:
     explicit Aimg(std::string _api_url_imagehd = std::string()) : api_url_imagehd(std::move(_api_url_imagehd)) {}
 
     // Filters throw on failure (a missing key, an array OpenCV refuses).
-    Picture deblur(const Picture& _img, const ConvertParams& _param) const;
-    Picture sharpen(const Picture& _img, const ConvertParams& _param) const;
-    Picture brightness(const Picture& _img, const ConvertParams& _param) const;
+    imaging::Picture deblur(const imaging::Picture& _img, const ConvertParams& _param) const;
+    imaging::Picture sharpen(const imaging::Picture& _img, const ConvertParams& _param) const;
+    imaging::Picture brightness(const imaging::Picture& _img, const ConvertParams& _param) const;
     // Deblur, HD, sharpen, each when its flag is on; throws what the filters throw.
-    CodedOutcome clarity(const Picture& _srcImg, const ConvertParams& _param) const;
+    CodedOutcome clarity(const imaging::Picture& _srcImg, const ConvertParams& _param) const;
     // Never throws: every failure is a result code.
-    CodedOutcome imageHd(const Picture& _img, const ConvertParams& _param) const;
+    CodedOutcome imageHd(const imaging::Picture& _img, const ConvertParams& _param) const;
 
     const std::string api_url_imagehd;
 };

@@ -13,9 +13,10 @@
 
 namespace tlibrary {
 
+using namespace imaging;
+
 namespace {
 
-constexpr int kUnexpected = 300;
 constexpr int kEncodeFailed = 301;
 constexpr int kRequestFailed = 302;
 constexpr int kFetchFailed = 303;
@@ -107,9 +108,9 @@ CodedOutcome Aimg::imageHd(const Picture& _img, const ConvertParams& _param) con
 
         return {true, 0, decodePicture(*fetched.value), std::string()};
     } catch (const std::exception& e) {
-        return {false, kUnexpected, std::nullopt, std::string(e.what())};
+        return {false, CODE_UNEXPECTED, std::nullopt, std::string(e.what())};
     } catch (...) {
-        return {false, kUnexpected, std::nullopt, std::string("unexpected error in the HD step")};
+        return {false, CODE_UNEXPECTED, std::nullopt, std::string("unexpected error in the HD step")};
     }
 }
 

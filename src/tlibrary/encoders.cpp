@@ -1,5 +1,7 @@
 #include "tlibrary/encoders.h"
 
+#include "imaging/text_case.h"
+
 #include <QByteArray>
 
 #include <cerrno>
@@ -10,6 +12,8 @@
 #include <stdexcept>
 
 namespace tlibrary {
+
+using namespace imaging;
 
 namespace {
 
@@ -32,11 +36,6 @@ std::vector<std::uint8_t> readWholeFile(const std::string& path) {
     return bytes;
 }
 
-std::string asciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 }  // namespace
 

@@ -10,16 +10,14 @@
 
 #include "tlibrary/aimg.h"
 #include "tlibrary/http_client.h"
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
+#include "imaging/text_case.h"
 
 namespace tlibrary {
 
-namespace {
+using namespace imaging;
 
-std::string lowerCase(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
+namespace {
 
 // A side computed as a real number, truncated toward zero. Values far beyond
 // any picture size are refused here, before the conversion to an integer.
@@ -74,7 +72,7 @@ std::optional<int> saveQuality(const ConvertParams& params) {
 ConvertOutcome ImageConvert::convert(ConvertParams& _params) const {
     try {
         Picture picture = openSource(_params);
-        _params.set("srcformat", lowerCase(picture.format));
+        _params.set("srcformat", asciiLower(picture.format));
 
         // With no step switched on the chain hands back the picture as it is;
         // not calling it then spares a copy of the whole picture.

@@ -7,8 +7,6 @@
 
 namespace tlibrary {
 
-constexpr int CODE_UNEXPECTED = 300;
-
 class ImageConvert {
 public:
     explicit ImageConvert(std::string _api_url_imagehd) : api_url_imagehd(std::move(_api_url_imagehd)) {}

@@ -18,6 +18,9 @@ struct Outcome {
     static Outcome failure(std::optional<std::string> err) { return Outcome{false, std::nullopt, std::move(err)}; }
 };
 
+// Result code of any failure that no other code names.
+constexpr int CODE_UNEXPECTED = 300;
+
 // Result of one conversion: (true, 0, none) on success.
 struct ConvertOutcome {
     bool ok = false;

@@ -4,6 +4,8 @@
 
 namespace tlibrary {
 
+using namespace imaging;
+
 namespace {
 
 int matType(PixelMode mode) {

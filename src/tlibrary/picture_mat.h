@@ -3,13 +3,13 @@
 // the picture's own band order (no BGR reordering).
 #include <opencv2/core.hpp>
 
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
 namespace tlibrary {
 
-cv::Mat pictureToMat(const Picture& picture);
+cv::Mat pictureToMat(const imaging::Picture& picture);
 // 8-bit arrays of 1 to 4 channels become L, LA, RGB, RGBA (16-bit 1-channel: I;16);
 // the result has no format name.
-Picture matToPicture(const cv::Mat& array);
+imaging::Picture matToPicture(const cv::Mat& array);
 
 }  // namespace tlibrary

@@ -1,5 +1,7 @@
 #include "tlibrary/utilities.h"
 
+#include "imaging/file_name.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QList>
@@ -146,18 +148,6 @@ UrlParts splitUrl(const std::string& url) {
     return parts;
 }
 
-// Index of the "." that starts the extension of the last segment, or npos. A
-// name made of dots up to its last one (".bashrc", "..png") has none.
-std::size_t extensionDot(const std::string& path) {
-    const std::size_t sep = path.find_last_of("/\\");
-    const std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
-    const std::size_t dot = path.rfind('.');
-    if (dot == std::string::npos || dot < nameStart) return std::string::npos;
-    for (std::size_t i = nameStart; i < dot; ++i)
-        if (path[i] != '.') return dot;
-    return std::string::npos;
-}
-
 }  // namespace
 
 RgbaColor hexToRgba(const std::string& _hexColor, int _alpha) {
@@ -202,12 +192,12 @@ std::pair<std::string, std::string> parseUrlFileName(const std::string& _url) {
     path = path.substr(0, path.find(';', lastSlash == std::string::npos ? 0 : lastSlash));
     const std::size_t sep = path.find_last_of("/\\");
     const std::string fileName = sep == std::string::npos ? path : path.substr(sep + 1);
-    const std::size_t dot = extensionDot(fileName);
+    const std::size_t dot = imaging::extensionDot(fileName);
     return {fileName, dot == std::string::npos ? std::string() : fileName.substr(dot)};
 }
 
 std::pair<std::string, std::string> getFileBaseName(const std::string& _filePath) {
-    const std::size_t dot = extensionDot(_filePath);
+    const std::size_t dot = imaging::extensionDot(_filePath);
     if (dot == std::string::npos) return {_filePath, std::string()};
     const QString ext = QString::fromUtf8(_filePath.data() + dot + 1, static_cast<qsizetype>(_filePath.size() - dot - 1));
     return {_filePath.substr(0, dot), ext.toLower().toStdString()};

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
 namespace pil_bridge {
 

@@ -5,14 +5,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
 namespace sample_pictures {
 
-inline tlibrary::Picture makePicture(tlibrary::PixelMode mode, int width, int height, std::vector<std::uint8_t> data,
+inline imaging::Picture makePicture(imaging::PixelMode mode, int width, int height, std::vector<std::uint8_t> data,
                                      std::vector<std::uint8_t> palette = {},
                                      std::vector<std::uint8_t> paletteAlpha = {}) {
-    tlibrary::Picture p(width, height, mode);
+    imaging::Picture p(width, height, mode);
     p.data = std::move(data);
     p.palette = std::move(palette);
     p.paletteAlpha = std::move(paletteAlpha);
@@ -20,12 +20,12 @@ inline tlibrary::Picture makePicture(tlibrary::PixelMode mode, int width, int he
 }
 
 // A picture of `mode` whose samples run through many values (pattern by position).
-inline tlibrary::Picture patternPicture(tlibrary::PixelMode mode, int width, int height) {
-    tlibrary::Picture p(width, height, mode);
+inline imaging::Picture patternPicture(imaging::PixelMode mode, int width, int height) {
+    imaging::Picture p(width, height, mode);
     for (std::size_t i = 0; i < p.data.size(); ++i) p.data[i] = static_cast<std::uint8_t>((i * 37 + i / 7) & 0xFF);
-    if (mode == tlibrary::PixelMode::Bilevel)
+    if (mode == imaging::PixelMode::Bilevel)
         for (auto& v : p.data) v = (v & 4) ? 255 : 0;
-    if (mode == tlibrary::PixelMode::P) {
+    if (mode == imaging::PixelMode::P) {
         for (auto& v : p.data) v %= 5;
         p.palette = {255, 0, 0, 0, 128, 0, 0, 0, 255, 20, 30, 40, 250, 240, 230};
     }
@@ -33,8 +33,8 @@ inline tlibrary::Picture patternPicture(tlibrary::PixelMode mode, int width, int
 }
 
 // Any 8-bit mode ("1", L, LA, P, RGB, RGBA) expanded to RGBA, as PIL converts it.
-inline std::vector<std::uint8_t> toRgba(const tlibrary::Picture& p) {
-    using tlibrary::PixelMode;
+inline std::vector<std::uint8_t> toRgba(const imaging::Picture& p) {
+    using imaging::PixelMode;
     const std::size_t n = static_cast<std::size_t>(p.width) * p.height;
     std::vector<std::uint8_t> out(n * 4, 255);
     for (std::size_t i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@
 #include "tlibrary/aimg.h"
 
 using namespace tlibrary;
+using namespace imaging;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "tlibrary/encoders.h"
 
 using namespace tlibrary;
+using namespace imaging;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "tlibrary/aimg.h"
 
 using namespace tlibrary;
+using namespace imaging;
 using testsupport::LoopbackServer;
 using testsupport::Reply;
 using testsupport::SeenRequest;

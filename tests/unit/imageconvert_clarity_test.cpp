@@ -10,9 +10,10 @@
 #include "support/conversion_fixtures.h"
 #include "support/loopback_server.h"
 #include "tlibrary/imageconvert.h"
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
 using namespace tlibrary;
+using namespace imaging;
 using testsupport::localParams;
 using testsupport::LoopbackServer;
 using testsupport::patternPicture;

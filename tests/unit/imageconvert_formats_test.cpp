@@ -10,9 +10,10 @@
 
 #include "support/conversion_fixtures.h"
 #include "tlibrary/imageconvert.h"
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
 using namespace tlibrary;
+using namespace imaging;
 using testsupport::localParams;
 using testsupport::patternPicture;
 using testsupport::readBytes;

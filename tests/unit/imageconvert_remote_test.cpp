@@ -8,9 +8,10 @@
 #include "support/loopback_server.h"
 #include "support/refused_port.h"
 #include "tlibrary/imageconvert.h"
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
 using namespace tlibrary;
+using namespace imaging;
 using testsupport::LoopbackServer;
 using testsupport::patternPicture;
 using testsupport::Reply;

@@ -10,9 +10,10 @@
 #include "support/conversion_fixtures.h"
 #include "support/picture_bytes.h"
 #include "tlibrary/imageconvert.h"
-#include "tlibrary/picture.h"
+#include "imaging/picture.h"
 
 using namespace tlibrary;
+using namespace imaging;
 using testsupport::localParams;
 using testsupport::patternPicture;
 using testsupport::readBytes;
@@ -191,7 +192,9 @@ TEST(ImageConvert, TargetPathsThatCannotBeWritten) {
     writeBytes(src, encodePicture(patternPicture(12, 12, PixelMode::RGB), "png"));
     std::filesystem::create_directory(dir.path("sub.png"));
 
-    for (const std::string name : {"noext", "trailingdot.", "out.gif", "out.xyz", "missing/out.png", "sub.png"}) {
+    // A name that is only an extension has none: no hidden ".png" is written.
+    for (const std::string name :
+         {"noext", "trailingdot.", "out.gif", "out.xyz", "missing/out.png", "sub.png", ".png", "..png"}) {
         SCOPED_TRACE(name);
         ConvertParams params = localParams(src, dir.path(name));
         const ConvertOutcome out = ImageConvert("").convert(params);

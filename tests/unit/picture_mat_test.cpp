@@ -7,6 +7,7 @@
 #include "tlibrary/picture_mat.h"
 
 using namespace tlibrary;
+using namespace imaging;
 
 namespace {
 

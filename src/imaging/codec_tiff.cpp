@@ -1,0 +1,453 @@
+// TIFF through libtiff, read from and written to memory. The first page only.
+//
+// Common layouts are read sample by sample so that the picture keeps its mode
+// (bi-level, grey, 16-bit grey, palette, RGB(A), CMYK); anything else goes
+// through libtiff's RGBA reader. libtiff's messages are collected per file
+// for the error text instead of going to stderr.
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "imaging/codecs.h"
+
+namespace imaging::codec {
+
+namespace {
+
+// ---- memory I/O ----------------------------------------------------------------
+
+struct TiffMemory {
+    const std::uint8_t* input = nullptr;  // reading
+    std::size_t inputSize = 0;
+    Bytes* output = nullptr;  // writing
+    std::uint64_t position = 0;
+    std::string firstError;
+
+    std::uint64_t size() const { return output ? output->size() : inputSize; }
+    const std::uint8_t* bytes() const { return output ? output->data() : input; }
+};
+
+tmsize_t memoryRead(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* m = static_cast<TiffMemory*>(handle);
+    if (count <= 0) return 0;
+    const std::uint64_t available = m->position < m->size() ? m->size() - m->position : 0;
+    const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), available);
+    if (n > 0) std::memcpy(buffer, m->bytes() + m->position, static_cast<std::size_t>(n));
+    m->position += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t memoryWrite(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* m = static_cast<TiffMemory*>(handle);
+    if (!m->output || count < 0) return -1;
+    try {
+        const std::uint64_t end = m->position + static_cast<std::uint64_t>(count);
+        if (end > m->output->size()) m->output->resize(static_cast<std::size_t>(end));
+    } catch (const std::exception&) {
+        return -1;
+    }
+    std::memcpy(m->output->data() + m->position, buffer, static_cast<std::size_t>(count));
+    m->position += static_cast<std::uint64_t>(count);
+    return count;
+}
+
+toff_t memorySeek(thandle_t handle, toff_t offset, int whence) {
+    auto* m = static_cast<TiffMemory*>(handle);
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<std::int64_t>(m->position);
+    else if (whence == SEEK_END)
+        base = static_cast<std::int64_t>(m->size());
+    else if (whence != SEEK_SET)
+        return static_cast<toff_t>(-1);
+    const std::int64_t target = base + static_cast<std::int64_t>(offset);
+    // Files of more than 4 GiB are no pictures we can hold.
+    if (target < 0 || target > (std::int64_t{1} << 32)) return static_cast<toff_t>(-1);
+    m->position = static_cast<std::uint64_t>(target);
+    return static_cast<toff_t>(target);
+}
+
+int memoryClose(thandle_t) { return 0; }
+toff_t memorySize(thandle_t handle) { return static_cast<TiffMemory*>(handle)->size(); }
+int memoryMap(thandle_t, void**, toff_t*) { return 0; }
+void memoryUnmap(thandle_t, void*, toff_t) {}
+
+int collectError(TIFF*, void* userData, const char* module, const char* format, va_list args) {
+    auto* m = static_cast<TiffMemory*>(userData);
+    if (m->firstError.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        m->firstError = module && *module ? std::string(module) + ": " + text : std::string(text);
+    }
+    return 1;  // handled: nothing reaches stderr
+}
+
+int dropWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+TiffHandle openTiff(TiffMemory& memory, const char* mode) {
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
+    if (!options) throw PictureError("TIFF: out of memory");
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collectError, &memory);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropWarning, nullptr);
+    return TiffHandle(TIFFClientOpenExt("memory", mode, &memory, memoryRead, memoryWrite, memorySeek, memoryClose,
+                                        memorySize, memoryMap, memoryUnmap, options.get()));
+}
+
+PictureError readFailure(const TiffMemory& memory, const std::string& fallback) {
+    return PictureError("cannot read TIFF data: " + (memory.firstError.empty() ? fallback : memory.firstError));
+}
+
+// ---- reading ----------------------------------------------------------------
+
+struct TiffLayout {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint16_t bits = 1;
+    std::uint16_t samples = 1;
+    std::uint16_t photometric = 0;
+    std::uint16_t planar = PLANARCONFIG_CONTIG;
+    std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    std::uint16_t extraCount = 0;
+    std::uint16_t firstExtra = EXTRASAMPLE_UNSPECIFIED;  // kind of the first extra sample
+    std::uint16_t inkSet = INKSET_CMYK;
+};
+
+TiffLayout readLayout(TIFF* tif, const TiffMemory& memory) {
+    TiffLayout l;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height))
+        throw readFailure(memory, "picture size missing");
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &l.samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &l.planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &l.compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &l.sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &l.inkSet);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &l.photometric)) l.photometric = 0xFFFF;
+    std::uint16_t* extraKinds = nullptr;
+    if (TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &l.extraCount, &extraKinds) && l.extraCount > 0 && extraKinds)
+        l.firstExtra = extraKinds[0];
+    else
+        l.extraCount = 0;
+    return l;
+}
+
+bool isAlpha(std::uint16_t extraKind) {
+    return extraKind == EXTRASAMPLE_ASSOCALPHA || extraKind == EXTRASAMPLE_UNASSALPHA;
+}
+
+// The mode a layout is read into sample by sample, or nothing for the RGBA reader.
+std::optional<PixelMode> nativeMode(const TiffLayout& l) {
+    if (l.planar != PLANARCONFIG_CONTIG || l.sampleFormat != SAMPLEFORMAT_UINT || l.compression == COMPRESSION_OJPEG)
+        return std::nullopt;
+    switch (l.photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_MINISBLACK:
+            if (l.samples == 1) {
+                if (l.bits == 1) return PixelMode::Bilevel;
+                if (l.bits == 2 || l.bits == 4 || l.bits == 8) return PixelMode::L;
+                if (l.bits == 16) return PixelMode::I16;
+            }
+            if (l.samples == 2 && l.bits == 8 && isAlpha(l.firstExtra)) return PixelMode::LA;
+            return std::nullopt;
+        case PHOTOMETRIC_PALETTE:
+            if (l.samples == 1 && (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8)) return PixelMode::P;
+            return std::nullopt;
+        case PHOTOMETRIC_RGB:
+            if (l.bits != 8 && l.bits != 16) return std::nullopt;
+            if (l.samples == 3) return PixelMode::RGB;
+            if (l.samples == 4) return isAlpha(l.firstExtra) ? PixelMode::RGBA : PixelMode::RGB;
+            return std::nullopt;
+        case PHOTOMETRIC_SEPARATED:
+            if (l.inkSet == INKSET_CMYK && l.samples == 4 && (l.bits == 8 || l.bits == 16)) return PixelMode::CMYK;
+            return std::nullopt;
+        default: return std::nullopt;
+    }
+}
+
+// The first page's samples as stored: rows of TIFFScanlineSize bytes.
+std::vector<std::uint8_t> readRawRows(TIFF* tif, const TiffLayout& l, const TiffMemory& memory, std::size_t& rowBytes) {
+    const std::uint64_t scanline = TIFFScanlineSize64(tif);
+    if (scanline == 0) throw readFailure(memory, "invalid row size");
+    rowBytes = static_cast<std::size_t>(scanline);
+    std::vector<std::uint8_t> raw(rowBytes * l.height);
+
+    if (!TIFFIsTiled(tif)) {
+        std::uint32_t rowsPerStrip = l.height;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.height);
+        const std::uint32_t strips = TIFFNumberOfStrips(tif);
+        for (std::uint32_t first = 0, strip = 0; first < l.height; first += rowsPerStrip, ++strip) {
+            const std::uint32_t rows = std::min(rowsPerStrip, l.height - first);
+            const tmsize_t wanted = static_cast<tmsize_t>(rows * rowBytes);
+            if (strip >= strips || TIFFReadEncodedStrip(tif, strip, raw.data() + first * rowBytes, wanted) != wanted)
+                throw readFailure(memory, "image file is truncated");
+        }
+        return raw;
+    }
+
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    checkPictureSize(tileWidth, tileHeight);
+    const std::uint64_t pixelBits = static_cast<std::uint64_t>(l.bits) * l.samples;
+    // Tiles far larger than the picture are a lie about the size.
+    if (static_cast<std::uint64_t>(tileWidth) * tileHeight > 4ull * l.width * l.height + (1u << 20) ||
+        (tileWidth * pixelBits) % 8 != 0)
+        throw readFailure(memory, "unsupported tile size");
+    const std::uint64_t tileBytes = TIFFTileSize64(tif);
+    const std::uint64_t tileRowBytes = TIFFTileRowSize64(tif);
+    if (tileBytes == 0 || tileRowBytes == 0 || tileRowBytes * tileHeight > tileBytes)
+        throw readFailure(memory, "invalid tile size");
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+    for (std::uint32_t y = 0; y < l.height; y += tileHeight) {
+        for (std::uint32_t x = 0; x < l.width; x += tileWidth) {
+            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), tile.data(),
+                                    static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
+                throw readFailure(memory, "image file is truncated");
+            const std::size_t offset = static_cast<std::size_t>(x * pixelBits / 8);
+            const std::size_t copy = std::min<std::size_t>(static_cast<std::size_t>(tileRowBytes), rowBytes - offset);
+            const std::uint32_t rows = std::min(tileHeight, l.height - y);
+            for (std::uint32_t r = 0; r < rows; ++r)
+                std::memcpy(raw.data() + (y + r) * rowBytes + offset, tile.data() + r * tileRowBytes, copy);
+        }
+    }
+    return raw;
+}
+
+// Sample `index` of a row packed at `bits` per sample (highest bits first).
+unsigned sampleAt(const std::uint8_t* row, std::size_t index, int bits) {
+    switch (bits) {
+        case 16: {
+            std::uint16_t v;  // libtiff has put it in native order
+            std::memcpy(&v, row + 2 * index, 2);
+            return v;
+        }
+        case 8: return row[index];
+        default: {
+            const std::size_t bit = index * bits;
+            const unsigned shift = 8 - bits - static_cast<unsigned>(bit % 8);
+            return (row[bit / 8] >> shift) & ((1u << bits) - 1);
+        }
+    }
+}
+
+std::uint8_t to8Bit(unsigned v, int bits) {
+    switch (bits) {
+        case 16: return static_cast<std::uint8_t>(v >> 8);
+        case 4: return static_cast<std::uint8_t>(v * 17);
+        case 2: return static_cast<std::uint8_t>(v * 85);
+        case 1: return static_cast<std::uint8_t>(v * 255);
+        default: return static_cast<std::uint8_t>(v);
+    }
+}
+
+// Associated alpha stores colour multiplied by alpha.
+std::uint8_t unpremultiply(std::uint8_t colour, std::uint8_t alpha) {
+    if (alpha == 0) return 0;
+    return static_cast<std::uint8_t>(std::min(255, colour * 255 / alpha));
+}
+
+std::vector<std::uint8_t> readColormap(TIFF* tif, int bits, const TiffMemory& memory) {
+    std::uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue)
+        throw readFailure(memory, "palette picture without colour map");
+    const std::size_t entries = std::size_t{1} << bits;
+    // Some writers store 8-bit values in the 16-bit map; take those as they are.
+    bool eightBit = true;
+    for (std::size_t i = 0; i < entries && eightBit; ++i) eightBit = red[i] < 256 && green[i] < 256 && blue[i] < 256;
+    std::vector<std::uint8_t> palette;
+    palette.reserve(entries * 3);
+    for (std::size_t i = 0; i < entries; ++i)
+        for (const std::uint16_t* channel : {red, green, blue})
+            palette.push_back(static_cast<std::uint8_t>(eightBit ? channel[i] : channel[i] >> 8));
+    return palette;
+}
+
+Picture readNative(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory& memory) {
+    Picture picture(static_cast<int>(l.width), static_cast<int>(l.height), mode);
+    if (mode == PixelMode::P) picture.palette = readColormap(tif, l.bits, memory);
+    std::size_t rowBytes = 0;
+    const std::vector<std::uint8_t> raw = readRawRows(tif, l, memory, rowBytes);
+
+    const bool inverted = l.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool associated = l.firstExtra == EXTRASAMPLE_ASSOCALPHA;
+    const int bits = l.bits;
+    const std::size_t spp = l.samples;
+    for (std::uint32_t y = 0; y < l.height; ++y) {
+        const std::uint8_t* in = raw.data() + y * rowBytes;
+        std::uint8_t* out = picture.row(static_cast<int>(y));
+        for (std::size_t x = 0; x < l.width; ++x) {
+            const std::size_t s = x * spp;
+            switch (mode) {
+                case PixelMode::Bilevel:
+                case PixelMode::L: {
+                    const std::uint8_t v = to8Bit(sampleAt(in, s, bits), bits);
+                    out[x] = inverted ? static_cast<std::uint8_t>(255 - v) : v;
+                    break;
+                }
+                case PixelMode::I16: {
+                    unsigned v = sampleAt(in, s, 16);
+                    if (inverted) v = 65535 - v;
+                    const auto v16 = static_cast<std::uint16_t>(v);
+                    std::memcpy(out + 2 * x, &v16, 2);
+                    break;
+                }
+                case PixelMode::LA: {
+                    const std::uint8_t a = in[s + 1];
+                    std::uint8_t v = associated ? unpremultiply(in[s], a) : in[s];
+                    out[2 * x] = inverted ? static_cast<std::uint8_t>(255 - v) : v;
+                    out[2 * x + 1] = a;
+                    break;
+                }
+                case PixelMode::P: out[x] = static_cast<std::uint8_t>(sampleAt(in, s, bits)); break;
+                case PixelMode::RGB:
+                    for (int c = 0; c < 3; ++c) out[3 * x + c] = to8Bit(sampleAt(in, s + c, bits), bits);
+                    break;
+                case PixelMode::RGBA: {
+                    const std::uint8_t a = to8Bit(sampleAt(in, s + 3, bits), bits);
+                    for (int c = 0; c < 3; ++c) {
+                        const std::uint8_t v = to8Bit(sampleAt(in, s + c, bits), bits);
+                        out[4 * x + c] = associated ? unpremultiply(v, a) : v;
+                    }
+                    out[4 * x + 3] = a;
+                    break;
+                }
+                case PixelMode::CMYK:
+                    for (int c = 0; c < 4; ++c) out[4 * x + c] = to8Bit(sampleAt(in, s + c, bits), bits);
+                    break;
+            }
+        }
+    }
+    return picture;
+}
+
+// libtiff's general reader: any photometric and compression it knows, as RGBA.
+Picture readThroughRgba(TIFF* tif, const TiffLayout& l, const TiffMemory& memory) {
+    char why[1024] = {0};
+    if (!TIFFRGBAImageOK(tif, why)) throw PictureError(std::string("cannot read TIFF data: ") + why);
+    // Rows in stored order, as for the other layouts: the orientation tag is not applied.
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    const bool alpha = l.extraCount > 0;
+    Picture picture(static_cast<int>(l.width), static_cast<int>(l.height), alpha ? PixelMode::RGBA : PixelMode::RGB);
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(l.width) * l.height);
+    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), orientation, 1))
+        throw readFailure(memory, "cannot decode the picture");
+    const int channels = alpha ? 4 : 3;
+    for (std::size_t i = 0; i < raster.size(); ++i) {
+        const std::uint32_t p = raster[i];  // alpha-premultiplied
+        const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
+        std::uint8_t* out = picture.data.data() + i * channels;
+        out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
+        out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+        out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
+        if (alpha) {
+            for (int c = 0; c < 3; ++c) out[c] = unpremultiply(out[c], a);
+            out[3] = a;
+        }
+    }
+    return picture;
+}
+
+}  // namespace
+
+Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
+    TiffMemory memory;
+    memory.input = data;
+    memory.inputSize = size;
+    TiffHandle tif = openTiff(memory, "rm");
+    if (!tif) throw readFailure(memory, "not a TIFF file");
+
+    TiffLayout layout = readLayout(tif.get(), memory);
+    checkPictureSize(layout.width, layout.height);
+    if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR) {
+        // libjpeg converts to RGB for us.
+        if (!TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+            throw readFailure(memory, "cannot convert YCbCr");
+        layout.photometric = PHOTOMETRIC_RGB;
+    }
+    if (const std::optional<PixelMode> mode = nativeMode(layout)) return readNative(tif.get(), layout, *mode, memory);
+    return readThroughRgba(tif.get(), layout, memory);
+}
+
+void encodeTiff(const Picture& picture, ByteSink& out) {
+    Bytes output;
+    TiffMemory memory;
+    memory.output = &output;
+    TiffHandle tif = openTiff(memory, "w");
+    auto failure = [&memory]() {
+        return PictureError("cannot write TIFF: " +
+                            (memory.firstError.empty() ? std::string("libtiff failed") : memory.firstError));
+    };
+    if (!tif) throw failure();
+
+    std::uint16_t bits = 8, samples = static_cast<std::uint16_t>(bandCount(picture.mode));
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    bool alpha = false;
+    switch (picture.mode) {
+        case PixelMode::Bilevel: bits = 1; break;
+        case PixelMode::L: break;
+        case PixelMode::LA: alpha = true; break;
+        case PixelMode::I16: bits = 16; break;
+        case PixelMode::P: photometric = PHOTOMETRIC_PALETTE; break;  // per-index alpha has no place in TIFF
+        case PixelMode::RGB: photometric = PHOTOMETRIC_RGB; break;
+        case PixelMode::RGBA:
+            photometric = PHOTOMETRIC_RGB;
+            alpha = true;
+            break;
+        case PixelMode::CMYK: photometric = PHOTOMETRIC_SEPARATED; break;
+    }
+    TIFF* t = tif.get();
+    const std::vector<std::uint8_t> packed = picture.mode == PixelMode::Bilevel ? rawPixelBytes(picture) : Bytes();
+    const std::size_t stride = packed.empty() ? picture.rowBytes() : (static_cast<std::size_t>(picture.width) + 7) / 8;
+    const auto rowsPerStrip = static_cast<std::uint32_t>(
+        std::clamp<std::size_t>(65536 / stride, 1, static_cast<std::size_t>(picture.height)));
+
+    bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(picture.width)) &&
+              TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height)) &&
+              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits) && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples) &&
+              TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric) &&
+              TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+              TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
+              TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+    if (ok && alpha) {
+        const std::uint16_t kind = EXTRASAMPLE_UNASSALPHA;
+        ok = TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    if (ok && picture.mode == PixelMode::CMYK) ok = TIFFSetField(t, TIFFTAG_INKSET, INKSET_CMYK);
+    std::vector<std::uint16_t> colormap;
+    if (ok && picture.mode == PixelMode::P) {
+        colormap.assign(3 * 256, 0);  // red, green and blue maps one after another
+        const std::size_t entries = std::min<std::size_t>(picture.palette.size() / 3, 256);
+        for (std::size_t i = 0; i < entries; ++i)
+            for (std::size_t c = 0; c < 3; ++c)
+                colormap[c * 256 + i] = static_cast<std::uint16_t>(picture.palette[3 * i + c] * 257);
+        ok = TIFFSetField(t, TIFFTAG_COLORMAP, colormap.data(), colormap.data() + 256, colormap.data() + 512);
+    }
+    if (!ok) throw failure();
+
+    // libtiff may modify the row it is given, so each is copied first.
+    std::vector<std::uint8_t> row(stride);
+    const std::uint8_t* pixels = packed.empty() ? picture.data.data() : packed.data();
+    for (int y = 0; y < picture.height; ++y) {
+        std::memcpy(row.data(), pixels + static_cast<std::size_t>(y) * stride, stride);
+        if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0) throw failure();
+    }
+    if (!TIFFFlush(t)) throw failure();
+    tif.reset();
+    if (!memory.firstError.empty()) throw failure();
+    out.write(output);
+}
+
+}  // namespace imaging::codec
