@@ -5,6 +5,7 @@
 #include <string>
 
 #include "imaging/picture.h"
+#include "tlibrary/http_client.h"
 #include "tlibrary/record.h"
 
 namespace tlibrary {
@@ -19,7 +20,8 @@ struct CodedOutcome {
 
 class Aimg {
 public:
-    explicit Aimg(std::string _api_url_imagehd = std::string()) : api_url_imagehd(std::move(_api_url_imagehd)) {}
+    explicit Aimg(std::string _api_url_imagehd = std::string(), HttpSettings _http = HttpSettings())
+        : api_url_imagehd(std::move(_api_url_imagehd)), http(std::move(_http)) {}
 
     // Filters throw on failure (a missing key, an array OpenCV refuses).
     imaging::Picture deblur(const imaging::Picture& _img, const ConvertParams& _param) const;
@@ -31,6 +33,7 @@ public:
     CodedOutcome imageHd(const imaging::Picture& _img, const ConvertParams& _param) const;
 
     const std::string api_url_imagehd;
+    const HttpSettings http;  // limits and cancel flag of the HD step's requests
 };
 
 }  // namespace tlibrary

@@ -86,7 +86,7 @@ CodedOutcome Aimg::imageHd(const Picture& _img, const ConvertParams& _param) con
         request["extname"] = srcformat;
         request["srimg"] = std::move(*encoded.value);
 
-        Outcome<HttpResponse> answer = callJsonApi(api_url_imagehd, request);
+        Outcome<HttpResponse> answer = callJsonApi(api_url_imagehd, request, http);
         if (!answer.ok) return {false, kRequestFailed, std::nullopt, answer.error.value_or(std::string())};
 
         const std::vector<std::uint8_t>& body = answer.value->body;
@@ -103,7 +103,7 @@ CodedOutcome Aimg::imageHd(const Picture& _img, const ConvertParams& _param) con
         const nlohmann::ordered_json& img = data.at("img");
         // Anything but a text cannot be fetched; the fetch says why.
         const std::string address = img.is_string() ? img.get<std::string>() : img.dump();
-        Outcome<std::vector<std::uint8_t>> fetched = netImageBytes(address);
+        Outcome<std::vector<std::uint8_t>> fetched = netImageBytes(address, http);
         if (!fetched.ok) return {false, kFetchFailed, std::nullopt, fetched.error.value_or(std::string())};
 
         return {true, 0, decodePicture(*fetched.value), std::string()};

@@ -84,11 +84,17 @@ struct ReadWatch {
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
     curl_off_t lastDown = -1;
     curl_off_t lastUp = -1;
+    const std::atomic<bool>* cancel = nullptr;
     bool expired = false;
+    bool cancelled = false;
 };
 
 int watchProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
     auto* watch = static_cast<ReadWatch*>(user);
+    if (watch->cancel && watch->cancel->load()) {
+        watch->cancelled = true;
+        return 1;
+    }
     const auto now = std::chrono::steady_clock::now();
     curl_off_t pretransfer = 0;
     curl_easy_getinfo(watch->handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
@@ -131,6 +137,7 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
         ReadWatch watch;
         watch.handle = h;
         watch.limit = settings.readTimeout;
+        watch.cancel = settings.cancel.get();
         CurlSlist headers;
 
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -160,6 +167,7 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
         const CURLcode rc = curl_easy_perform(h);
         if (rc != CURLE_OK) {
             exchange.response.body.clear();
+            if (watch.cancelled) throw TransportError("Request to '" + url + "' cancelled");
             if (watch.expired)
                 throw TransportError("Read timed out: no data from '" + url + "' for " +
                                      std::to_string(settings.readTimeout.count()) + " ms");

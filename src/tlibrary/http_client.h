@@ -1,8 +1,10 @@
 #pragma once
 // The web-service client: JSON requests, picture fetches, and the plain GET of
 // a web source. Only http and https are fetched, on redirects too.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,6 +25,9 @@ struct HttpResponse {
 struct HttpSettings {
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(600)};
     std::chrono::milliseconds readTimeout{std::chrono::seconds(600)};
+    // When set to true, a running request ends at its next progress check and
+    // fails as a transport error (used when the window closes mid-download).
+    std::shared_ptr<const std::atomic<bool>> cancel;
 };
 
 // POST `_postData` (members kept in their order) as JSON; ok only for status 200.

@@ -27,7 +27,7 @@ std::int64_t truncatedSide(double value) {
     return static_cast<std::int64_t>(std::trunc(value));
 }
 
-Picture openSource(const ConvertParams& params) {
+Picture openSource(const ConvertParams& params, const HttpSettings& http) {
     const bool isRemote = isTruthy(params.at("isremote"));
     const std::string& source = params.getString("srcpic");
     if (isRemote) {
@@ -35,7 +35,7 @@ Picture openSource(const ConvertParams& params) {
         // no picture fails in the decoder. The GET has the service calls'
         // limits (600 s to connect, 600 s between data), so a silent server
         // cannot hold the conversion for ever.
-        const HttpResponse response = httpGet(source);
+        const HttpResponse response = httpGet(source, http);
         return decodePicture(response.body);
     }
     return openPicture(source);
@@ -71,13 +71,13 @@ std::optional<int> saveQuality(const ConvertParams& params) {
 
 ConvertOutcome ImageConvert::convert(ConvertParams& _params) const {
     try {
-        Picture picture = openSource(_params);
+        Picture picture = openSource(_params, http_);
         _params.set("srcformat", asciiLower(picture.format));
 
         // With no step switched on the chain hands back the picture as it is;
         // not calling it then spares a copy of the whole picture.
         if (_params.isOn("isdeblur") || _params.isOn("ishd") || _params.isOn("issharpen")) {
-            const Aimg aimg(api_url_imagehd);
+            const Aimg aimg(api_url_imagehd, http_);
             CodedOutcome chain = aimg.clarity(picture, _params);
             if (!chain.ok) return {false, chain.code, chain.err};
             if (!chain.img) throw PictureError("the clarity chain returned no picture");

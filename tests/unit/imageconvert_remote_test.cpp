@@ -1,8 +1,13 @@
 // Web sources: whatever a loopback server answers is taken as the picture.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "support/conversion_fixtures.h"
 #include "support/loopback_server.h"
@@ -70,6 +75,29 @@ TEST(ImageConvertRemote, UnreachableWebSourceFails) {
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.code, 300);
     EXPECT_TRUE(out.err && !out.err->empty());
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out.png")));
+}
+
+// A source that keeps trickling data is cut off once the cancel flag is set,
+// long before the server would finish.
+TEST(ImageConvertRemote, CancelFlagEndsAWebSourceThatKeepsTrickling) {
+    LoopbackServer server;
+    server.route("GET", "/endless.png", Reply::trickle(std::string(100000, 'x'), std::chrono::milliseconds(20)));
+    server.start();
+    ScratchDir dir;
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    ImageConvert converter("");
+    converter.setCancelFlag(cancel);
+    ConvertParams params = remoteParams(server.url("/endless.png"), dir.path("out.png"));
+
+    auto running = std::async(std::launch::async, [&] { return converter.convert(params); });
+    EXPECT_EQ(running.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
+    cancel->store(true);
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const ConvertOutcome out = running.get();
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.code, 300);
+    EXPECT_NE(out.err.value_or("").find("cancelled"), std::string::npos) << out.err.value_or("");
     EXPECT_FALSE(std::filesystem::exists(dir.path("out.png")));
 }
 
