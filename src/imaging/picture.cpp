@@ -20,6 +20,18 @@ bool startsWith(const std::uint8_t* b, std::size_t n, const char* magic, std::si
     return n >= m && std::memcmp(b, magic, m) == 0;
 }
 
+// One rule for every palette format: an index past the palette stored in the
+// file reads as opaque black, so every index of the picture has an entry.
+void completePalette(Picture& picture) {
+    if (picture.mode != PixelMode::P) return;
+    const std::size_t stored = std::min<std::size_t>(picture.palette.size() / 3, 256);
+    std::size_t entries = stored;
+    if (entries < 256 && !picture.data.empty())
+        entries = std::max<std::size_t>(entries, *std::max_element(picture.data.begin(), picture.data.end()) + 1u);
+    picture.palette.resize(entries * 3, 0);
+    if (picture.paletteAlpha.size() > entries) picture.paletteAlpha.resize(entries);
+}
+
 }  // namespace
 
 const char* modeName(PixelMode mode) {
@@ -106,6 +118,7 @@ Picture decodePicture(const std::uint8_t* bytes, std::size_t size) {
     else if (format == "tga") pic = codec::decodeTga(bytes, size);
     else throw UnidentifiedPictureError("cannot identify image file");
     pic.format = format;
+    completePalette(pic);
     return pic;
 }
 

@@ -49,6 +49,8 @@ struct Picture {
     std::vector<std::uint8_t> data;
 
     // Mode P only: RGB triplets (at most 256) and optional per-index alpha.
+    // A picture from decodePicture has an entry for every index in `data`:
+    // indices past the palette stored in the file read as opaque black.
     std::vector<std::uint8_t> palette;
     std::vector<std::uint8_t> paletteAlpha;  // empty = all opaque; may be shorter than the palette
 
@@ -80,11 +82,16 @@ struct PictureInfo {
     int height = 0;
 };
 // Throws UnidentifiedPictureError for bytes of no known format and
-// PictureError when the header is damaged.
+// PictureError when the header is damaged or claims a size the decoder
+// refuses. Agrees with decodePicture on every picture that decodes; of a file
+// it reads the header only (seeking to a TIFF directory at the end).
 PictureInfo probePicture(const std::uint8_t* bytes, std::size_t size);
 PictureInfo probePictureFile(const std::string& path);
+class ByteSource;
+PictureInfo probePicture(ByteSource& source);
 
-// Open by content; the picture's `format` is set to the detected name.
+// Open by content; the picture's `format` is set to the detected name. A
+// palette picture's palette covers every index it uses (see Picture).
 Picture openPicture(const std::string& path);
 std::vector<std::uint8_t> readPictureFile(const std::string& path);  // the whole file
 Picture decodePicture(const std::uint8_t* bytes, std::size_t size);

@@ -1,6 +1,6 @@
 #pragma once
 // Hand-made picture files for codec tests and fuzzing seeds: small builders
-// that lay out BMP, DIB, ICO and TGA headers field by field.
+// that lay out BMP, DIB, ICO, TGA and TIFF headers field by field.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,6 +127,27 @@ inline Bytes icoBytes(const std::vector<IconEntrySpec>& entries) {
     }
     for (const IconEntrySpec& e : entries) w.raw(e.data);
     return w.bytes();
+}
+
+// A little-endian 8-bit grey TIFF with its directory first and one strip
+// after it; `withWidth` false leaves out the width tag.
+inline Bytes greyTiffBytes(std::uint32_t width, std::uint32_t height, const Bytes& strip, bool withWidth = true) {
+    const std::uint32_t entries = withWidth ? 9 : 8;
+    const std::uint32_t stripOffset = 8 + 2 + entries * 12 + 4;
+    ByteWriter w;
+    w.text("II").u16(42).u32(8).u16(entries);
+    auto entry = [&w](unsigned tag, unsigned type, std::uint32_t value) { w.u16(tag).u16(type).u32(1).u32(value); };
+    const unsigned shortType = 3, longType = 4;
+    if (withWidth) entry(256, longType, width);
+    entry(257, longType, height);
+    entry(258, shortType, 8);
+    entry(259, shortType, 1);
+    entry(262, shortType, 1);
+    entry(273, longType, stripOffset);
+    entry(277, shortType, 1);
+    entry(278, longType, height);
+    entry(279, longType, static_cast<std::uint32_t>(strip.size()));
+    return w.u32(0).raw(strip).bytes();
 }
 
 }  // namespace picture_bytes

@@ -1,0 +1,60 @@
+#pragma once
+// Random access to the bytes of a picture, read piece by piece, so that a
+// header can be read from a file without reading the whole file.
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace imaging {
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t size() const = 0;
+    // Copies up to `count` bytes from `offset` into `out`; fewer only where the
+    // data ends. Throws PictureError when the bytes cannot be read.
+    virtual std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) = 0;
+
+    // `count` bytes from `offset`, or fewer where the data ends.
+    std::vector<std::uint8_t> bytesAt(std::uint64_t offset, std::size_t count);
+};
+
+class MemorySource : public ByteSource {
+public:
+    MemorySource(const std::uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
+    std::uint64_t size() const override { return size_; }
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+
+private:
+    const std::uint8_t* bytes_;
+    std::size_t size_;
+};
+
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(const std::string& path);  // throws PictureError when it cannot be opened
+    std::uint64_t size() const override { return size_; }
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+
+private:
+    std::string path_;
+    std::ifstream in_;
+    std::uint64_t size_ = 0;
+};
+
+// A stretch of another source (an icon's entry, for example), seen from its start.
+class WindowSource : public ByteSource {
+public:
+    WindowSource(ByteSource& base, std::uint64_t offset, std::uint64_t length);
+    std::uint64_t size() const override { return length_; }
+    std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
+
+private:
+    ByteSource& base_;
+    std::uint64_t offset_;
+    std::uint64_t length_;
+};
+
+}  // namespace imaging
