@@ -1,7 +1,9 @@
-// Arbitrary bytes into the picture decoders. Whatever decodes must be a
-// consistent picture; small ones are then resized and encoded into every
-// format that stores their mode, and the lossless formats must read their own
-// output back with the same pixels.
+// Arbitrary bytes into the header probe and the picture decoders. Whatever
+// decodes must be a consistent picture whose header the probe reads alike;
+// small ones are then resized and encoded into every format that stores their
+// mode, the lossless formats must read their own output back with the same
+// samples, and the lossy ones with the same size.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -26,72 +28,144 @@ const char* const kFormats[] = {"bmp", "tga", "ico", "eps", "png", "jpeg", "webp
     std::abort();
 }
 
-void checkConsistent(const Picture& p, const char* where) {
+std::string describe(const Picture& p) {
+    return std::string(modeName(p.mode)) + " " + std::to_string(p.width) + " x " + std::to_string(p.height);
+}
+
+void checkConsistent(const Picture& p, const std::string& where) {
     if (p.width <= 0 || p.height <= 0 || p.data.size() != p.rowBytes() * p.height)
-        fault(std::string(where) + ": pixel buffer does not match the size");
+        fault(where + ": pixel buffer does not match the size");
     if (p.mode == PixelMode::P) {
-        if (p.palette.size() % 3 != 0 || p.palette.size() > 768) fault(std::string(where) + ": bad palette size");
+        if (p.palette.size() % 3 != 0 || p.palette.size() > 768) fault(where + ": bad palette size");
         for (std::uint8_t v : p.data)
-            if (3u * v >= p.palette.size()) fault(std::string(where) + ": palette index past the palette");
+            if (3u * v >= p.palette.size()) fault(where + ": palette index past the palette");
     }
     if (p.mode == PixelMode::Bilevel)
         for (std::uint8_t v : p.data)
-            if (v != 0 && v != 255) fault(std::string(where) + ": mode 1 sample not 0 or 255");
+            if (v != 0 && v != 255) fault(where + ": mode 1 sample not 0 or 255");
 }
 
-bool hasRgbaView(PixelMode m) { return m != PixelMode::CMYK && m != PixelMode::I16; }
+// The probe reads what the decoder reads, from the header alone.
+void checkProbe(const std::uint8_t* data, std::size_t size, const Picture& decoded) {
+    PictureInfo info;
+    try {
+        info = probePicture(data, size);
+    } catch (const PictureError& e) {
+        fault("the probe refuses a " + decoded.format + " picture that decodes: " + e.what());
+    }
+    if (info.format != decoded.format || info.width != decoded.width || info.height != decoded.height)
+        fault("the probe reads " + info.format + " " + std::to_string(info.width) + " x " +
+              std::to_string(info.height) + ", the decoder " + decoded.format + " " + describe(decoded));
+}
 
-// BMP and TIFF drop palette alpha; everything else our lossless writers keep.
+// Where a format cannot store a picture whatever its mode: the encoders refuse
+// sides above these.
+bool beyondFormatLimit(const std::string& format, const Picture& p) {
+    const int side = std::max(p.width, p.height);
+    if (format == "webp") return side > 16383;
+    if (format == "jpeg") return side > 65500;
+    if (format == "tga") return side > 65535;
+    return false;
+}
+
+bool hasRgbaView(PixelMode m) {
+    switch (m) {
+        case PixelMode::Bilevel:
+        case PixelMode::L:
+        case PixelMode::LA:
+        case PixelMode::P:
+        case PixelMode::RGB:
+        case PixelMode::RGBA: return true;
+        default: return false;
+    }
+}
+
+// A lossless format gives back the samples: the same raw bytes in the same
+// mode, or, where it stores a mode in another's form (grey as a palette, a
+// black-and-white palette as bi-level ...), the same colours. BMP and TIFF
+// drop palette alpha.
 void checkReadsBack(const Picture& original, const std::string& format, const std::vector<std::uint8_t>& encoded) {
     Picture back;
     try {
         back = decodePicture(encoded);
     } catch (const PictureError& e) {
-        fault(format + " cannot read its own output: " + e.what());
+        fault(format + " cannot read its own output of a " + describe(original) + ": " + e.what());
     }
-    checkConsistent(back, format.c_str());
-    if (back.width != original.width || back.height != original.height) fault(format + " changed the size");
-    if (!hasRgbaView(original.mode) || !hasRgbaView(back.mode)) return;
+    checkConsistent(back, format + " read back");
+    if (back.width != original.width || back.height != original.height)
+        fault(format + " changed the size of a " + describe(original) + " picture to " + describe(back));
+    if (back.mode == original.mode && original.mode != PixelMode::P) {
+        if (rawPixelBytes(back) != rawPixelBytes(original))
+            fault(format + " changed the samples of a " + describe(original) + " picture");
+        return;
+    }
+    if (!hasRgbaView(original.mode) || !hasRgbaView(back.mode))
+        fault(format + " read a " + describe(original) + " picture back as " + modeName(back.mode));
     std::vector<std::uint8_t> a = sample_pictures::toRgba(original);
-    std::vector<std::uint8_t> b = sample_pictures::toRgba(back);
+    const std::vector<std::uint8_t> b = sample_pictures::toRgba(back);
     if ((format == "bmp" || format == "tiff") && original.mode == PixelMode::P)
         for (std::size_t i = 3; i < a.size(); i += 4) a[i] = 255;
-    if (a != b) fault(format + " changed the pixels of a " + modeName(original.mode) + " picture");
+    if (a != b) fault(format + " changed the colours of a " + describe(original) + " picture");
+}
+
+// Lossy formats: the output reads back, at the same size.
+void checkLossyReadsBack(const Picture& original, const std::string& format, const std::vector<std::uint8_t>& encoded) {
+    try {
+        const Picture back = decodePicture(encoded);
+        checkConsistent(back, format + " read back");
+        if (back.width != original.width || back.height != original.height)
+            fault(format + " changed the size of a " + describe(original) + " picture");
+    } catch (const PictureError& e) {
+        fault(format + " cannot read its own output of a " + describe(original) + ": " + e.what());
+    }
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    try {
+        probePicture(data, size);  // must not crash on anything
+    } catch (const PictureError&) {
+    }
     Picture picture;
     try {
         picture = decodePicture(data, size);
     } catch (const PictureError&) {
         return 0;
     }
-    checkConsistent(picture, picture.format.c_str());
+    checkConsistent(picture, picture.format);
+    checkProbe(data, size, picture);
     const std::uint64_t pixels = static_cast<std::uint64_t>(picture.width) * picture.height;
     if (pixels > kEncodeLimit) return 0;
 
     if (pixels <= kResizeLimit) {
         try {
-            checkConsistent(resizeLanczos(picture, picture.width / 2 + 1, picture.height + 3), "resize");
-        } catch (const PictureError&) {
+            const Picture resized = resizeLanczos(picture, picture.width / 2 + 1, picture.height + 3);
+            checkConsistent(resized, "resize");
+            if (resized.mode != picture.mode) fault("resize changed the mode of a " + describe(picture) + " picture");
+        } catch (const PictureError& e) {
+            fault("resize refused a " + describe(picture) + " picture: " + e.what());
         }
     }
 
     for (const char* format : kFormats) {
-        if (!formatAcceptsMode(format, picture.mode)) continue;
+        const std::string f = format;
+        if (!formatAcceptsMode(f, picture.mode)) continue;
         std::vector<std::uint8_t> encoded;
         try {
-            encoded = encodePicture(picture, format);
-        } catch (const PictureError&) {
-            continue;  // e.g. sides beyond what the format can store
+            encoded = encodePicture(picture, f);
+        } catch (const PictureError& e) {
+            if (beyondFormatLimit(f, picture)) continue;
+            fault(f + " refused a " + describe(picture) + " picture it stores: " + e.what());
         }
-        const std::string f = format;
-        // ICO keeps the picture's own size only below the smallest icon size.
-        const bool sameSize = f != "ico" || (picture.width < 16 || picture.height < 16);
-        if (f == "bmp" || f == "tga" || f == "png" || f == "tiff" || (f == "ico" && sameSize && picture.width <= 256 &&
-                                                                        picture.height <= 256))
+        if (f == "jpeg" || f == "webp") {
+            checkLossyReadsBack(picture, f, encoded);
+            continue;
+        }
+        // An icon keeps the picture's own size only below the smallest icon size.
+        const bool iconKeepsSize = (picture.width < 16 || picture.height < 16) && picture.width <= 256 &&
+                                   picture.height <= 256;
+        if (f == "bmp" || f == "tga" || f == "png" || f == "tiff" || (f == "ico" && iconKeepsSize))
             checkReadsBack(picture, f, encoded);
     }
     return 0;

@@ -8,8 +8,10 @@
 
 std::optional<QSize> readPictureSize(const QString& path) {
     try {
-        const imaging::Picture picture = imaging::openPicture(QFile::encodeName(path).toStdString());
-        return QSize(picture.width, picture.height);
+        // The header is enough: no pixels are decoded, so a large picture does
+        // not hold the window and one whose pixels are damaged still has a size.
+        const imaging::PictureInfo info = imaging::probePictureFile(QFile::encodeName(path).toStdString());
+        return QSize(info.width, info.height);
     } catch (const std::exception&) {
         return std::nullopt;
     }

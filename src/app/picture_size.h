@@ -1,10 +1,10 @@
 #pragma once
-// Pixel size of a picture file, read with the engine's own picture layer so
-// that the window accepts what the conversion can read.
+// Pixel size of a picture file, read from its header with the engine's own
+// picture layer, so that the window shows the size the conversion works with.
 #include <QSize>
 #include <QString>
 
 #include <optional>
 
-// No value when the file cannot be opened as a picture.
+// No value when the file is no picture or its header is damaged.
 std::optional<QSize> readPictureSize(const QString& path);

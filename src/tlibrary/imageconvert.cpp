@@ -6,7 +6,9 @@
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "tlibrary/aimg.h"
 #include "tlibrary/http_client.h"
@@ -27,18 +29,28 @@ std::int64_t truncatedSide(double value) {
     return static_cast<std::int64_t>(std::trunc(value));
 }
 
-Picture openSource(const ConvertParams& params, const HttpSettings& http) {
+// Opens the source and writes its format into the record as soon as the
+// header is read, before any pixel is decoded: a source whose pixels are
+// damaged still names its format.
+Picture openSource(ConvertParams& params, const HttpSettings& http) {
     const bool isRemote = isTruthy(params.at("isremote"));
-    const std::string& source = params.getString("srcpic");
-    if (isRemote) {
-        // Whatever the server answers is taken as the picture; a page that is
-        // no picture fails in the decoder. The GET has the service calls'
-        // limits (600 s to connect, 600 s between data), so a silent server
-        // cannot hold the conversion for ever.
-        const HttpResponse response = httpGet(source, http);
-        return decodePicture(response.body);
+    const std::string source = params.getString("srcpic");
+    // Whatever a server answers is taken as the picture; a page that is no
+    // picture fails in the decoder. The GET has the service calls' limits
+    // (600 s to connect, 600 s between data), so a silent server cannot hold
+    // the conversion for ever.
+    const std::vector<std::uint8_t> bytes = isRemote ? httpGet(source, http).body : readPictureFile(source);
+    try {
+        params.set("srcformat", asciiLower(probePicture(bytes.data(), bytes.size()).format));
+    } catch (const PictureError&) {
+        // No header to name a format by: the decoder says what is wrong.
     }
-    return openPicture(source);
+    try {
+        return decodePicture(bytes);
+    } catch (const UnidentifiedPictureError&) {
+        if (isRemote) throw;
+        throw UnidentifiedPictureError("cannot identify image file '" + source + "'");
+    }
 }
 
 // The target size under the record's size rule: 0 the width rules, 1 the
@@ -72,7 +84,7 @@ std::optional<int> saveQuality(const ConvertParams& params) {
 ConvertOutcome ImageConvert::convert(ConvertParams& _params) const {
     try {
         Picture picture = openSource(_params, http_);
-        _params.set("srcformat", asciiLower(picture.format));
+        _params.set("srcformat", asciiLower(picture.format));  // also where the header alone could not tell
 
         // With no step switched on the chain hands back the picture as it is;
         // not calling it then spares a copy of the whole picture.

@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QSignalSpy>
 
+#include "imaging/picture.h"
 #include "mainform_fixture.h"
+#include "support/picture_bytes.h"
 
 namespace {
 
@@ -207,6 +209,44 @@ TEST_F(PageControlsTest, UnreadablePictureIsReportedAndChangesNoSize) {
     EXPECT_EQ(boxes[0].buttonText, "mesbox_btn_ok");
     EXPECT_EQ(f.onePicWidth, 0);
     EXPECT_EQ(f.spb_onepicconv_tar_width->value(), 0);
+}
+
+// The size comes from the header alone: a picture whose pixels are cut off,
+// or far too many to decode on the window's thread, still shows its size.
+TEST_F(PageControlsTest, SizeIsReadFromTheHeaderAlone) {
+    MainForm& f = makeForm();
+    imaging::Picture small(64, 48, imaging::PixelMode::RGB);
+    const std::vector<std::uint8_t> jpeg = imaging::encodePicture(small, "jpeg");
+    picture_bytes::BitmapSpec large;  // 8000 x 6000 pixels announced, none stored
+    large.width = 8000, large.height = 6000, large.bits = 24;
+    const std::vector<std::uint8_t> bmp = picture_bytes::bmpBytes(large);
+    const struct {
+        QString name;
+        QByteArray bytes;
+        int width;
+        int height;
+        bool throughDialog;
+    } cases[] = {
+        {"cut.jpg", QByteArray(reinterpret_cast<const char*>(jpeg.data()), 300), 64, 48, false},
+        {"HEADER_ONLY.BMP", QByteArray(reinterpret_cast<const char*>(bmp.data()), static_cast<int>(bmp.size())), 8000,
+         6000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        writeFile(c.name, c.bytes);
+        if (c.throughDialog) {
+            answerFileDialogs(pathIn(c.name));
+            f.btn_onepicconv_selsrcpath->click();
+        } else {
+            f.edt_onepicconv_srcpic->setText(pathIn(c.name));
+            emit f.edt_onepicconv_srcpic->editingFinished();
+        }
+        EXPECT_EQ(f.onePicWidth, c.width);
+        EXPECT_EQ(f.onePicHeight, c.height);
+        EXPECT_EQ(f.spb_onepicconv_tar_width->value(), c.width);
+        EXPECT_EQ(f.spb_onepicconv_tar_height->value(), c.height);
+    }
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(PageControlsTest, OpenDialogOffersAllFilesThenEachSourceFormat) {

@@ -238,12 +238,11 @@ std::vector<std::uint8_t> bmpBomb() {
     return picture_bytes::bmpBytes(spec);
 }
 
-// Sources that are no readable picture: nothing is opened, so the record's
+// Sources without a sound picture header: nothing is opened, so the record's
 // `srcformat` stays as it was, and no target appears.
 TEST(ImageConvert, BadSourcesFailWithoutTarget) {
     ScratchDir dir;
     const std::vector<std::uint8_t> png = encodePicture(patternPicture(40, 30, PixelMode::RGB), "png");
-    const std::vector<std::uint8_t> jpeg = encodePicture(patternPicture(40, 30, PixelMode::RGB), "jpeg");
     std::vector<std::uint8_t> lyingPng(png.begin(), png.begin() + 8);
     for (int i = 0; i < 200; ++i) lyingPng.push_back(static_cast<std::uint8_t>(i * 37 + 11));
     std::vector<std::uint8_t> lyingJpeg = {0xFF, 0xD8, 0xFF, 0xE0};
@@ -253,8 +252,7 @@ TEST(ImageConvert, BadSourcesFailWithoutTarget) {
     const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> sources = {
         {"empty.png", {}},
         {"text.jpg", std::vector<std::uint8_t>(text.begin(), text.end())},
-        {"truncated.png", std::vector<std::uint8_t>(png.begin(), png.begin() + png.size() / 2)},
-        {"truncated.jpg", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + jpeg.size() / 3)},
+        {"header_cut.png", std::vector<std::uint8_t>(png.begin(), png.begin() + 20)},
         {"lying.png", lyingPng},
         {"lying.jpg", lyingJpeg},
         {"bomb.png", pngBomb()},
@@ -272,6 +270,41 @@ TEST(ImageConvert, BadSourcesFailWithoutTarget) {
         EXPECT_EQ(out.code, 300);
         EXPECT_TRUE(out.err && !out.err->empty());
         EXPECT_FALSE(params.contains("srcformat"));
+        EXPECT_FALSE(std::filesystem::exists(dir.path("out.png")));
+    }
+}
+
+// A sound header followed by damaged pixels: the source was opened, so the
+// record names its format, but the conversion fails and writes nothing.
+TEST(ImageConvert, DamagedPixelsAfterASoundHeaderNameTheFormat) {
+    ScratchDir dir;
+    const Picture picture = patternPicture(40, 30, PixelMode::RGB);
+    struct Source {
+        const char* name;
+        const char* format;
+        std::vector<std::uint8_t> bytes;
+    };
+    std::vector<Source> sources;
+    for (const char* format : {"png", "jpeg", "bmp", "webp", "tga"}) {
+        const std::vector<std::uint8_t> whole = encodePicture(picture, format);
+        sources.push_back({format, format, std::vector<std::uint8_t>(whole.begin(), whole.end() - 60)});
+    }
+    const std::vector<std::uint8_t> jpeg = encodePicture(picture, "jpeg");
+    sources.push_back({"cut_after_frame.jpg", "jpeg", std::vector<std::uint8_t>(jpeg.begin(), jpeg.begin() + 300)});
+    // Directory first, then a strip shorter than the picture needs.
+    sources.push_back({"short_strip.tiff", "tiff", picture_bytes::greyTiffBytes(40, 30, std::vector<std::uint8_t>(200))});
+
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        const std::string path = dir.path(std::string("damaged_") + source.name);
+        writeBytes(path, source.bytes);
+        ConvertParams params = localParams(path, dir.path("out.png"));
+        const ConvertOutcome out = ImageConvert("").convert(params);
+        EXPECT_FALSE(out.ok);
+        EXPECT_EQ(out.code, 300);
+        EXPECT_TRUE(out.err && !out.err->empty());
+        ASSERT_TRUE(params.contains("srcformat"));
+        EXPECT_EQ(params.getString("srcformat"), source.format);
         EXPECT_FALSE(std::filesystem::exists(dir.path("out.png")));
     }
 }
