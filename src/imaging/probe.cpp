@@ -92,6 +92,9 @@ bool hasLength(int marker) {
 }
 
 Size probeJpeg(ByteSource& source) {
+    // Segments are skipped by their length; bytes between them are read one by
+    // one, so a file of nothing but stray bytes is not read to its end.
+    constexpr std::uint64_t kMostStrayBytes = 16u << 20;
     ByteReader in(source, 2);  // after the start marker
     auto byte = [&in]() {
         const int c = in.next();
@@ -102,12 +105,17 @@ Size probeJpeg(ByteSource& source) {
         const int high = byte();
         return high << 8 | byte();
     };
+    std::uint64_t searched = 0;
+    auto searchByte = [&byte, &searched]() {
+        if (++searched > kMostStrayBytes) fail("JPEG", "no marker found");
+        return byte();
+    };
     for (;;) {
         int marker;
         do {
-            marker = byte();
-            while (marker != 0xFF) marker = byte();
-            do marker = byte();
+            marker = searchByte();
+            while (marker != 0xFF) marker = searchByte();
+            do marker = searchByte();
             while (marker == 0xFF);
         } while (marker == 0);
 
@@ -415,7 +423,8 @@ Size probeTga(const Bytes& head) {
 
 // ---- TIFF --------------------------------------------------------------------------
 // libtiff reads the header and the first directory through the source; strips
-// and tiles are not touched. A directory at the end of a file is sought to.
+// and tiles are not touched, nor their offset tables ("O": loaded on demand).
+// A directory at the end of a file is sought to.
 
 struct TiffClient {
     ByteSource* source = nullptr;
@@ -478,7 +487,7 @@ Size probeTiff(ByteSource& source) {
     if (!options) throw PictureError("TIFF: out of memory");
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepTiffError, &client);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropTiffWarning, nullptr);
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFClientOpenExt("probe", "rm", &client, tiffRead, tiffWrite, tiffSeek,
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFClientOpenExt("probe", "rmO", &client, tiffRead, tiffWrite, tiffSeek,
                                                                  tiffClose, tiffSize, tiffMap, tiffUnmap, options.get()),
                                                TIFFClose);
     auto failure = [&client](const char* fallback) {

@@ -266,6 +266,11 @@ TEST(Probe, ReadsOnlyTheHeaderOfAHugeFile) {
     EXPECT_EQ(info.width, 640);
     EXPECT_EQ(info.height, 480);
     EXPECT_LE(tiff.bytesRead, kMostRead);
+
+    // A JPEG start followed by nothing but zeros: the search for a marker gives up.
+    HugeFile stray({0xFF, 0xD8, 0xFF}, {}, kSize);
+    EXPECT_THROW(probePicture(stray), PictureError);
+    EXPECT_LE(stray.bytesRead, (16u << 20) + kMostRead);
 }
 
 // ---- palettes ------------------------------------------------------------------------------------
