@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "imaging/codecs.h"
 #include "imaging/codec_png_deflate.h"
@@ -179,9 +180,26 @@ void writePng(PngWriter* w) {
     png_write_end(png, nullptr);
 }
 
+// libpng allocates (and clears) what an ancillary chunk's length claims
+// before reading it: a chunk ahead of the image data that runs past the end
+// of the input is refused first, so a few bytes cannot claim gigabytes.
+void checkChunksBeforeImageData(const std::uint8_t* data, std::size_t size) {
+    std::size_t at = 8;  // after the signature
+    while (size - at >= 8 && std::memcmp(data + at + 4, "IDAT", 4) != 0 && std::memcmp(data + at + 4, "IEND", 4) != 0) {
+        const std::uint64_t length = static_cast<std::uint64_t>(data[at]) << 24 | data[at + 1] << 16 |
+                                     data[at + 2] << 8 | data[at + 3];
+        if (length + 12 > size - at)
+            throw PictureError("cannot read PNG data: image file is truncated (" +
+                               std::string(reinterpret_cast<const char*>(data + at + 4), 4) +
+                               " chunk runs past the end)");
+        at += static_cast<std::size_t>(length) + 12;
+    }
+}
+
 }  // namespace
 
 Picture decodePng(const std::uint8_t* data, std::size_t size) {
+    if (size >= 8) checkChunksBeforeImageData(data, size);
     std::unique_ptr<PngReader, PngReaderDeleter> reader(new PngReader());
     PngReader& r = *reader;
     r.input = data;

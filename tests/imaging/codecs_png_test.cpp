@@ -186,6 +186,25 @@ TEST(PngCodec, PaletteDepthFollowsTheEntriesNeeded) {
     }
 }
 
+// A text chunk claiming 800 MB in a file of a few hundred bytes is refused
+// before libpng allocates for it.
+TEST(PngCodec, ChunkClaimingMoreThanTheFileIsRefusedFirst) {
+    const Bytes good = encodePicture(makePicture(PixelMode::RGB, 8, 8), "png");
+    Bytes bad(good.begin(), good.begin() + 33);  // signature and IHDR
+    const Bytes text = {0x30, 0, 0, 0, 't', 'E', 'X', 't', 'a', 0, 'b'};
+    bad.insert(bad.end(), text.begin(), text.end());
+    bad.insert(bad.end(), good.begin() + 33, good.end());
+    try {
+        decodePicture(bad);
+        ADD_FAILURE() << "no error";
+    } catch (const PictureError& e) {
+        EXPECT_NE(std::string(e.what()).find("tEXt chunk runs past the end"), std::string::npos) << e.what();
+    }
+    // The probe needs the header only: the size is known.
+    const PictureInfo info = probePicture(bad.data(), bad.size());
+    EXPECT_EQ(info.width, 8);
+}
+
 TEST(PngCodec, TruncatedPixelDataIsAnError) {
     const Bytes good = encodePicture(makePicture(PixelMode::RGB, 64, 48), "png");
     try {
