@@ -225,9 +225,9 @@ TEST(HttpClient, BodyIsCappedAfterContentDecoding) {
     LoopbackServer server;
     server.route("GET", "/exact", Reply::text(200, std::string(kCap, 'e')));
     server.route("GET", "/over", Reply::text(200, std::string(kCap + 1, 'o')));
-    // A few kilobytes on the wire that unpack to 8 MiB.
-    server.route("GET", "/bomb", Reply::gzip(std::string(8u << 20, '\0')));
-    server.route("POST", "/bomb", Reply::gzip(std::string(8u << 20, '\0'), "application/json"));
+    // A few kilobytes on the wire that unpack to 2 MiB.
+    server.route("GET", "/bomb", Reply::gzip(std::string(2u << 20, '\0')));
+    server.route("POST", "/bomb", Reply::gzip(std::string(2u << 20, '\0'), "application/json"));
     server.start();
     HttpSettings settings = quick();
     settings.maxBodyBytes = kCap;

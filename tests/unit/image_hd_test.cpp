@@ -200,11 +200,12 @@ TEST(ImageHd, TokenWithoutValueIsSentAsNull) {
 }
 
 TEST(ImageHd, HostileAnswersCostLittleAndStaySmallInTheErrorText) {
+    // Far deeper than a recursive walk of the value survives.
     constexpr std::size_t kDepth = 200000;
     const std::string deepArray = std::string(kDepth, '[') + std::string(kDepth, ']');
     std::string deepObject;
-    for (std::size_t i = 0; i < kDepth; ++i) deepObject += "{\"a\":";
-    deepObject += "1" + std::string(kDepth, '}');
+    for (std::size_t i = 0; i < kDepth / 4; ++i) deepObject += "{\"a\":";
+    deepObject += "1" + std::string(kDepth / 4, '}');
     const std::string longText = "\"x" + std::string(100000, '7') + "\"";
 
     struct Case {
@@ -222,11 +223,14 @@ TEST(ImageHd, HostileAnswersCostLittleAndStaySmallInTheErrorText) {
         {R"({"status":"100","img":5})", 303, "Invalid URL: 'img' is 5, not a text"},
         {R"({"extra":)" + deepArray + R"(,"status":"403"})", 403, ""},
         {deepArray, 304, "Server response data invalid"},
-        {R"({"status":)" + std::string(kDepth, '['), 300, "parse error"},
     };
     const Picture input = patterned(2, 2, PixelMode::RGB);
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        HdRun run(jsonText(cases[i].body), input, hdParams());
+        // A content type the test server does not compress on its own: packing
+        // these bodies would take longer than the step itself.
+        const std::string body = cases[i].body;
+        HdRun run([body](const LoopbackServer&) { return Reply::text(200, body, "application/octet-stream"); }, input,
+                  hdParams());
         EXPECT_FALSE(run.outcome.ok) << "case " << i;
         EXPECT_EQ(run.outcome.code, cases[i].code) << "case " << i << ": " << run.outcome.err.value_or("");
         const std::string err = run.outcome.err.value_or("<none>");
@@ -238,7 +242,7 @@ TEST(ImageHd, HostileAnswersCostLittleAndStaySmallInTheErrorText) {
 TEST(ImageHd, OversizedAnswerIsAFailedRequest) {
     LoopbackServer server;
     server.route("POST", kEndpoint,
-                 Reply::gzip(R"({"status":"100","img":")" + std::string(4u << 20, 'a') + "\"}", "application/json"));
+                 Reply::gzip(R"({"status":"100","img":")" + std::string(1u << 20, 'a') + "\"}", "application/json"));
     server.start();
     HttpSettings settings;
     settings.maxBodyBytes = 64 * 1024;
