@@ -92,8 +92,9 @@ bool hasLength(int marker) {
 }
 
 Size probeJpeg(ByteSource& source) {
-    // Segments are skipped by their length; bytes between them are read one by
-    // one, so a file of nothing but stray bytes is not read to its end.
+    // Segments are skipped by their length, but the bytes between them are
+    // searched one by one for the next marker: at most this many, so that a
+    // file of stray bytes is not read to its end.
     constexpr std::uint64_t kMostStrayBytes = 16u << 20;
     ByteReader in(source, 2);  // after the start marker
     auto byte = [&in]() {
@@ -422,9 +423,9 @@ Size probeTga(const Bytes& head) {
 }
 
 // ---- TIFF --------------------------------------------------------------------------
-// libtiff reads the header and the first directory through the source; strips
-// and tiles are not touched, nor their offset tables ("O": loaded on demand).
-// A directory at the end of a file is sought to.
+// libtiff reads the header and the first directory through the source, opened
+// as the decoder opens it so that both accept the same directories; strips
+// and tiles are not touched. A directory at the end of a file is sought to.
 
 struct TiffClient {
     ByteSource* source = nullptr;
@@ -487,7 +488,7 @@ Size probeTiff(ByteSource& source) {
     if (!options) throw PictureError("TIFF: out of memory");
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), keepTiffError, &client);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropTiffWarning, nullptr);
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFClientOpenExt("probe", "rmO", &client, tiffRead, tiffWrite, tiffSeek,
+    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFClientOpenExt("probe", "rm", &client, tiffRead, tiffWrite, tiffSeek,
                                                                  tiffClose, tiffSize, tiffMap, tiffUnmap, options.get()),
                                                TIFFClose);
     auto failure = [&client](const char* fallback) {
