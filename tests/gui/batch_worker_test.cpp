@@ -98,6 +98,7 @@ TEST_F(BatchWorkerTest, TakesMatchingFilesAndMirrorsOnlyTheirDirectories) {
     picture("src/l1/l2/l3/deep.jpg", 7, 5);
     fs::create_directories(at("src/empty/sub"));
     testsupport::writeText(at("src/empty/sub/note.txt"), "no picture");
+    picture("src/we\\ird/e.jpg", 3, 3);  // a backslash is part of a name here, not a separator
     fs::create_directory_symlink(at("src/l1"), at("src/link"));  // not entered
 
     tlibrary::ProgressThread ticker;
@@ -106,11 +107,11 @@ TEST_F(BatchWorkerTest, TakesMatchingFilesAndMirrorsOnlyTheirDirectories) {
     const Report r = run(worker);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.count, 4);
+    EXPECT_EQ(r.count, 5);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.reports, 1);
     EXPECT_EQ(tree("out"), (std::set<std::string>{"a.png", "a.b.png", "x.jpg", "x.jpg/d.png", "l1", "l1/l2",
-                                                  "l1/l2/l3", "l1/l2/l3/deep.png"}));
+                                                  "l1/l2/l3", "l1/l2/l3/deep.png", "we\\ird", "we\\ird/e.png"}));
     EXPECT_EQ(sizeOf("out/a.b.png"), std::make_pair(8, 6));
     EXPECT_EQ(sizeOf("out/x.jpg/d.png"), std::make_pair(10, 12));
     EXPECT_EQ(sizeOf("out/l1/l2/l3/deep.png"), std::make_pair(7, 5));
@@ -119,7 +120,7 @@ TEST_F(BatchWorkerTest, TakesMatchingFilesAndMirrorsOnlyTheirDirectories) {
     EXPECT_FALSE(worker.params.contains("srcpath"));
     EXPECT_FALSE(worker.params.contains("tarpath"));
     EXPECT_EQ(worker.params.getString("srcformat"), "JPG");
-    EXPECT_TRUE(QStringList({"a.png", "a.b.png", "d.png", "deep.png"}).contains(ticker.hint()));
+    EXPECT_TRUE(QStringList({"a.png", "a.b.png", "d.png", "deep.png", "e.png"}).contains(ticker.hint()));
 }
 
 TEST_F(BatchWorkerTest, TiffIsNotTif) {
