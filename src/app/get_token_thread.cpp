@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "tlibrary/http_client.h"
+#include "tlibrary/json_members.h"
 
 std::optional<int> statusTextNumber(const std::string& text) {
     std::size_t begin = 0;
@@ -50,14 +51,14 @@ void GetTokenThread::run() {
         }
         if (!answer.ok || !answer.value) return;
 
-        const auto& body = answer.value->body;
-        const nlohmann::json reply = nlohmann::json::parse(body.begin(), body.end());
-        if (!reply.is_object() || !reply.contains("status") || !reply.contains("token")) return;
-        const nlohmann::json& status = reply["status"];
+        // Only the two members are read: an answer of any size or depth costs no more.
+        const auto reply = tlibrary::readJsonMembers(answer.value->body, {"status", "token"});
+        if (!reply.count("status") || !reply.count("token")) return;
+        const nlohmann::ordered_json& status = reply.at("status");
         if (!status.is_string()) return;
         const std::string statusText = status.get<std::string>();
         if (statusText == "100") {
-            const nlohmann::json& token = reply["token"];
+            const nlohmann::ordered_json& token = reply.at("token");
             // Only a text is a token; null means none came (the caller reports 100).
             if (token.is_string()) {
                 out.set("status", std::int64_t{100});

@@ -46,7 +46,7 @@ public:
     void setApiUrl(const QString& _apiDomain);
 
     // Fetches the token on the calling thread; no operation of the window
-    // calls it. Throws when the answer is not JSON.
+    // calls it. Throws std::runtime_error when the answer is not JSON.
     void getToken();
 
     bool isSrcPicValid(const QString& _srcPic) const;

@@ -4,6 +4,7 @@
 
 #include "app/mainform.h"
 #include "tlibrary/http_client.h"
+#include "tlibrary/json_members.h"
 
 void MainForm::getToken() {
     token = QString();
@@ -13,10 +14,9 @@ void MainForm::getToken() {
     settings.cancel = cancelFlag;
     const auto answer = tlibrary::callJsonApi(api_url_gettoken.toStdString(), request, settings);
     if (!answer.ok || !answer.value) return;
-    const auto& body = answer.value->body;
-    const nlohmann::json reply = nlohmann::json::parse(body.begin(), body.end());
-    if (!reply.is_object() || !reply.contains("status") || !reply.contains("token")) return;
-    const nlohmann::json& value = reply["token"];
+    const auto reply = tlibrary::readJsonMembers(answer.value->body, {"status", "token"});
+    if (!reply.count("status") || !reply.count("token")) return;
+    const nlohmann::ordered_json& value = reply.at("token");
     if (value.is_null()) {
         token.reset();
     } else {

@@ -54,6 +54,9 @@ TEST(GetTokenThread, OutcomeOfEachKindOfAnswer) {
         {"empty status", Reply::json({{"status", ""}, {"token", "x"}}), expected(none, 333, "Unknown error")},
         {"not JSON", Reply::text(200, "<html>busy</html>"), expected(none, 333, "Unknown error")},
         {"array", Reply::json(nlohmann::ordered_json::array({1, 2})), expected(none, 333, "Unknown error")},
+        {"deeply nested", Reply::text(200, "{\"status\":\"100\",\"token\":\"t\",\"x\":" + std::string(200000, '[') +
+                                               std::string(200000, ']') + "}", "application/json"),
+         expected(std::string("t"), 100, "Unknown error")},
         {"HTTP 500", Reply::text(500, "oops"), expected(none, 302, "status code:500")},
     };
     for (const Case& c : cases) {
@@ -105,6 +108,6 @@ TEST_F(MainFormTest, GetTokenTakesTheTokenWhateverTheStatus) {
     server.route("POST", "/api/getcoken/", Reply::text(200, "not json"));
     server.start();
     f.setApiUrl(QString::fromStdString(server.url("/")));
-    EXPECT_THROW(f.getToken(), nlohmann::json::parse_error);
+    EXPECT_THROW(f.getToken(), std::runtime_error);
     EXPECT_TRUE(boxes.empty());
 }
