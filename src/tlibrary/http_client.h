@@ -35,8 +35,9 @@ struct HttpSettings {
     std::chrono::milliseconds totalTimeout{std::chrono::minutes(30)};
     // Most body bytes one request collects, counted after any content coding
     // (gzip, br, zstd) is undone, so a small compressed answer cannot unpack
-    // into gigabytes.
-    std::size_t maxBodyBytes = std::size_t(512) << 20;
+    // into gigabytes. 1 GiB holds any picture up to the pixel limit stored
+    // uncompressed at four bytes a pixel.
+    std::size_t maxBodyBytes = std::size_t(1) << 30;
     // When set to true, a running request ends at its next progress check and
     // fails as a transport error (used when the window closes mid-download).
     std::shared_ptr<const std::atomic<bool>> cancel;
