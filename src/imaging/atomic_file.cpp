@@ -115,8 +115,12 @@ AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : 
         tempPath_.clear();
         throw FileWriteError("cannot write '" + path + "': no free temporary name");
     }
-    // A replaced file keeps its permissions.
-    if (exists) (void)::fchmod(fd_, existing.st_mode & 07777);
+    // A replaced file keeps its owner (where we may give it) and permissions,
+    // so that a rewrite by another user does not lock its owner out.
+    if (exists) {
+        (void)::fchown(fd_, existing.st_uid, existing.st_gid);
+        (void)::fchmod(fd_, existing.st_mode & 07777);
+    }
     buffer_.reserve(kBufferSize);
 }
 

@@ -96,6 +96,29 @@ TEST(AtomicFile, UncommittedContentNeverReachesTheTarget) {
     EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.bin"});
 }
 
+// Rewritten by root (or anyone), a file stays its owner's and keeps its mode.
+TEST(AtomicFile, ReplacedFileKeepsOwnerAndPermissions) {
+    ScratchDir dir;
+    const std::string target = dir.path("settings.ini");
+    testsupport::writeText(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        before.st_uid = before.st_gid = 65534;
+    }
+    AtomicFile file(target);
+    writeAll(file, "new");
+    file.commit();
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not rewritten
+}
+
 // A link is written through: the file it leads to gets the content, the link stays a link.
 TEST(AtomicFile, WritesThroughASymbolicLink) {
     ScratchDir dir;
