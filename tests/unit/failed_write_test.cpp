@@ -41,6 +41,7 @@ struct Writer {
     std::string oldBytes;
     // Tries to write `target`; the error text it reported, or "reported success".
     std::string (*attempt)(const Sources&, const std::string& target);
+    bool needsServer = false;
 };
 
 void PrintTo(const Writer& w, std::ostream* os) {
@@ -72,7 +73,7 @@ std::string downloadInto(const Sources& sources, const std::string& target) {
 const Writer kWriters[] = {
     {"Convert", "out.png", "old picture bytes", convertInto},
     {"WriteIni", "system.ini", "[system]\napi = http://old/\n", writeIniInto},
-    {"DownNetImage", "down.png", "old download", downloadInto},
+    {"DownNetImage", "down.png", "old download", downloadInto, true},
 };
 
 class FailedWriteTest : public ::testing::TestWithParam<Writer> {
@@ -80,9 +81,15 @@ protected:
     void SetUp() override {
         sources_.picture = sourceDir_.path("source.png");
         imaging::savePicture(testsupport::patternPicture(64, 64, imaging::PixelMode::RGB), sources_.picture);
-        server_.route("GET", "/pic", Reply::bytes(std::vector<std::uint8_t>(2000, 0x5a)));
-        server_.start();
-        sources_.downloadUrl = server_.url("/pic");
+        // Only where needed: the child processes below are forked, and a fork
+        // must not catch one of the server's threads holding a lock. One
+        // request served first leaves them all started and idle.
+        if (GetParam().needsServer) {
+            server_.route("GET", "/pic", Reply::bytes(std::vector<std::uint8_t>(2000, 0x5a)));
+            server_.start();
+            sources_.downloadUrl = server_.url("/pic");
+            ASSERT_TRUE(netImageBytes(sources_.downloadUrl).ok);
+        }
     }
 
     ScratchDir sourceDir_;

@@ -59,6 +59,14 @@ protected:
         });
     }
 
+    // A fork must not catch one of the server's threads holding a lock: one
+    // request served first leaves them all started and idle.
+    static void serve(testsupport::LoopbackServer& server) {
+        server.route("GET", "/pic", Reply::bytes({1, 2, 3}));
+        server.start();
+        ASSERT_TRUE(netImageBytes(server.url("/pic")).ok);
+    }
+
     std::string download(const std::string& url) {
         return unprivileged([&] { return downNetImage(url, target_).second; });
     }
@@ -78,8 +86,7 @@ TEST_F(InPlaceWriteTest, SystemIniIsRewrittenInPlace) {
 
 TEST_F(InPlaceWriteTest, DownloadIsWrittenInPlace) {
     testsupport::LoopbackServer server;
-    server.route("GET", "/pic", Reply::bytes({1, 2, 3}));
-    server.start();
+    serve(server);
     put("down.bin", "old download, longer than the new one", 0666);
     EXPECT_EQ(download(server.url("/pic")), "");
     EXPECT_EQ(readText(target_), "\x01\x02\x03");
@@ -88,8 +95,7 @@ TEST_F(InPlaceWriteTest, DownloadIsWrittenInPlace) {
 
 TEST_F(InPlaceWriteTest, ReadOnlyFilesStayAsTheyWere) {
     testsupport::LoopbackServer server;
-    server.route("GET", "/pic", Reply::bytes({1, 2, 3}));
-    server.start();
+    serve(server);
     // Root's file is not writable for nobody; anyone else's must forbid it in its own bits.
     put("system.ini", kOldIni, ::geteuid() == 0 ? 0644 : 0444);
     EXPECT_NE(writeApi("http://h/").find("Permission denied"), std::string::npos);
