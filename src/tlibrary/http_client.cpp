@@ -1,6 +1,5 @@
 #include "tlibrary/http_client.h"
 
-#include <QSaveFile>
 #include <QString>
 
 #include <curl/curl.h>
@@ -9,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "imaging/atomic_file.h"
 #include "tlibrary/text_excerpt.h"
 
 namespace tlibrary {
@@ -291,18 +291,18 @@ std::pair<bool, std::string> downNetImage(const std::string& _imgUrl, const std:
     if (exchange.response.status != 200)
         return {false, "Fail to download image,status code:" + std::to_string(exchange.response.status)};
 
-    // Written beside the target and renamed over it: no half-written file on failure.
-    QSaveFile file(QString::fromStdString(_savePath));
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, "cannot write '" + _savePath + "': " + file.errorString().toStdString()};
-    const auto& body = exchange.response.body;
-    if (file.write(reinterpret_cast<const char*>(body.data()), static_cast<qint64>(body.size())) !=
-        static_cast<qint64>(body.size())) {
-        const std::string why = file.errorString().toStdString();
-        file.cancelWriting();
-        return {false, "cannot write '" + _savePath + "': " + why};
+    // Written beside the target and renamed over it: no half-written file on
+    // failure. A file that is writable in a directory that is not is
+    // overwritten in place, as a plain open for writing would.
+    try {
+        imaging::AtomicFile file(_savePath, imaging::AtomicFile::Sync::IfReplacing,
+                                 imaging::AtomicFile::Fallback::WriteInPlace);
+        const auto& body = exchange.response.body;
+        file.write(body.data(), body.size());
+        file.commit();
+    } catch (const std::exception& e) {
+        return {false, e.what()};
     }
-    if (!file.commit()) return {false, "cannot write '" + _savePath + "': " + file.errorString().toStdString()};
     return {true, std::string()};
 }
 
