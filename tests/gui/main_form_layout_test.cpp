@@ -30,7 +30,11 @@ const QStringList kSizeRules = {"宽度比例为准", "高度比例为准", "指
 // The sheets written out here rather than taken from the layout code, so a
 // wrong colour there shows. They are compared rule by rule (canonicalSheet),
 // so line breaks and indentation may differ, nothing else.
-const char* const kWindowSheet = "background-color: #f1f5f7;";
+// The window's colour for every widget below it, and a selection colour for
+// the drop-downs, whose highlighted item would otherwise be white on white.
+const char* const kWindowSheet =
+    "* { background-color: #f1f5f7; }"
+    "QComboBox { selection-background-color: #1d6978; selection-color: #ffffff; }";
 const char* const kTabWidgetSheet =
     "QTabWidget::pane { border: 1px solid #c2d1d7; background: #ffffff; }"
     "QTabWidget::tab-bar:top { top: 1px; }"
