@@ -220,7 +220,6 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
             curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         }
 
-        const auto started = std::chrono::steady_clock::now();
         const CURLcode rc = curl_easy_perform(h);
         if (rc != CURLE_OK) {
             const std::string shown = textExcerpt(url);
@@ -239,8 +238,13 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
                 break;
             }
             // libcurl's own time-out stands for the overall limit; the connect
-            // time-out gives the same code but ends sooner.
-            if (rc == CURLE_OPERATION_TIMEDOUT && std::chrono::steady_clock::now() - started >= settings.totalTimeout)
+            // time-out gives the same code, but only while no connection is up
+            // and only when it is the shorter of the two. Clocks are not
+            // compared: libcurl may fire a fraction of a millisecond early.
+            curl_off_t connectedAfter = 0;
+            curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+            const bool overall = connectedAfter > 0 || settings.totalTimeout <= settings.connectTimeout;
+            if (rc == CURLE_OPERATION_TIMEDOUT && overall)
                 throw TransportError("Request to '" + shown + "' took longer than the limit of " +
                                      std::to_string(settings.totalTimeout.count()) + " ms");
             throw TransportError(errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(rc));
