@@ -97,8 +97,13 @@ std::vector<TgaCase> tgaCases() {
     s = {};
     s.imageType = 3, s.width = 3, s.height = 2, s.depth = 8, s.pixels = {4, 5, 6, 1, 2, 3};
     add("grey 8 bit", s, makePicture(PixelMode::L, 3, 2, {1, 2, 3, 4, 5, 6}));
+    s.descriptor = kRightToLeftOrigin;
+    add("grey 8 bit, right to left", s, makePicture(PixelMode::L, 3, 2, {3, 2, 1, 6, 5, 4}));
     s.depth = 16, s.descriptor = 8, s.pixels = {4, 40, 5, 50, 6, 60, 1, 10, 2, 20, 3, 30};
     add("grey 16 bit with alpha", s, makePicture(PixelMode::LA, 3, 2, {1, 10, 2, 20, 3, 30, 4, 40, 5, 50, 6, 60}));
+    s.descriptor = 8 | kRightToLeftOrigin;
+    add("grey 16 bit with alpha, right to left", s,
+        makePicture(PixelMode::LA, 3, 2, {3, 30, 2, 20, 1, 10, 6, 60, 5, 50, 4, 40}));
     s.depth = 1, s.descriptor = 0, s.pixels = {0x40, 0xA0};
     add("grey 1 bit", s, makePicture(PixelMode::Bilevel, 3, 2, {255, 0, 255, 0, 255, 0}));
     s.pixels = {0x60, 0xA0};  // rows 011 and 101, each stored right to left
