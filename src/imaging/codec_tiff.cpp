@@ -128,6 +128,7 @@ struct TiffSinkFile {
     std::uint64_t position = 0;
     std::uint64_t end = 0;  // bytes written so far, holes included
     std::exception_ptr error;  // the sink's own failure, raised again once libtiff has returned
+    bool abandoned = false;    // after a failure, closing the handle writes nothing more
     TiffMessages messages;
 };
 
@@ -135,7 +136,7 @@ tmsize_t sinkRead(thandle_t, void*, tmsize_t) { return 0; }  // a new file has n
 
 tmsize_t sinkWrite(thandle_t handle, void* buffer, tmsize_t count) {
     auto* f = static_cast<TiffSinkFile*>(handle);
-    if (f->error || count < 0) return -1;
+    if (f->error || f->abandoned || count < 0) return -1;
     try {
         f->sink.write(buffer, static_cast<std::size_t>(count));
     } catch (...) {
@@ -149,7 +150,7 @@ tmsize_t sinkWrite(thandle_t handle, void* buffer, tmsize_t count) {
 
 toff_t sinkSeek(thandle_t handle, toff_t offset, int whence) {
     auto* f = static_cast<TiffSinkFile*>(handle);
-    if (f->error) return static_cast<toff_t>(-1);
+    if (f->error || f->abandoned) return static_cast<toff_t>(-1);
     const std::int64_t target = seekTarget(f->position, f->end, offset, whence);
     if (target < 0) return static_cast<toff_t>(-1);
     try {
@@ -562,6 +563,7 @@ void encodeTiff(const Picture& picture, ByteSink& out) {
     TiffSinkFile file(out);
     TiffHandle tif = openTiff("output", "w", &file, file.messages, sinkRead, sinkWrite, sinkSeek, sinkSize);
     auto failure = [&file]() {
+        file.abandoned = true;
         if (file.error) std::rethrow_exception(file.error);  // the sink's own error says most
         return PictureError("cannot write TIFF: " + (file.messages.firstError.empty() ? std::string("libtiff failed")
                                                                                      : file.messages.firstError));
@@ -611,8 +613,10 @@ void encodeTiff(const Picture& picture, ByteSink& out) {
         ok = TIFFSetField(t, TIFFTAG_COLORMAP, colormap.data(), colormap.data() + 256, colormap.data() + 512);
     }
     if (ok && !picture.iccProfile.empty()) {
-        if (picture.iccProfile.size() > std::numeric_limits<std::uint32_t>::max())
+        if (picture.iccProfile.size() > std::numeric_limits<std::uint32_t>::max()) {
+            file.abandoned = true;
             throw PictureError("cannot write TIFF: colour profile too large");
+        }
         ok = TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(picture.iccProfile.size()),
                           picture.iccProfile.data());
     }
