@@ -1,13 +1,10 @@
 #include "imaging/picture.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 
 #include "imaging/atomic_file.h"
@@ -118,33 +115,14 @@ Picture decodePicture(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::vector<std::uint8_t> readPictureFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) throw PictureError("cannot read '" + path + "': " + std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) throw PictureError("cannot read '" + path + "': it is a directory");
-    // A regular file is read in one go into memory of its size; anything else
-    // (a pipe, a device) block by block until it ends.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
+    // Whole blocks at a time: a character-wise read costs more than decoding.
     std::vector<std::uint8_t> bytes;
-    if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    std::uint8_t block[1 << 16];
-    for (;;) {
-        const bool intoPlace = done < bytes.size();
-        const ssize_t n = intoPlace ? ::read(fd, bytes.data() + done, bytes.size() - done) : ::read(fd, block, sizeof block);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw PictureError("cannot read '" + path + "': " + std::strerror(errno));
-        }
-        if (n == 0) break;
-        if (!intoPlace) bytes.insert(bytes.end(), block, block + n);
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);  // a file that shrank meanwhile
+    char block[1 << 16];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.insert(bytes.end(), block, block + in.gcount());
+    if (in.bad()) throw PictureError("cannot read '" + path + "'");
     return bytes;
 }
 
