@@ -39,7 +39,9 @@ void checkConsistent(const Picture& p, const char* where) {
             if (v != 0 && v != 255) fault(std::string(where) + ": mode 1 sample not 0 or 255");
 }
 
-bool hasRgbaView(PixelMode m) { return m != PixelMode::CMYK && m != PixelMode::I16; }
+bool hasRgbaView(PixelMode m) {
+    return m != PixelMode::CMYK && m != PixelMode::I16 && m != PixelMode::I && m != PixelMode::F;
+}
 
 // BMP and TIFF drop palette alpha; everything else our lossless writers keep.
 void checkReadsBack(const Picture& original, const std::string& format, const std::vector<std::uint8_t>& encoded) {
