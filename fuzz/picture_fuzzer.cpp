@@ -80,10 +80,26 @@ bool hasRgbaView(PixelMode m) {
     }
 }
 
+// 32-bit integer grey as 16-bit grey, where PNG and ICO store it: each sample
+// clipped to 0 .. 65535, little-endian as the raw bytes of I;16 are.
+std::vector<std::uint8_t> clippedTo16Bits(const Picture& p) {
+    std::vector<std::uint8_t> out;
+    const std::vector<std::uint8_t> raw = rawPixelBytes(p);
+    for (std::size_t i = 0; i + 3 < raw.size(); i += 4) {
+        const auto v = static_cast<std::int32_t>(raw[i] | raw[i + 1] << 8 | raw[i + 2] << 16 |
+                                                 static_cast<std::uint32_t>(raw[i + 3]) << 24);
+        const std::int32_t clipped = std::min(65535, std::max(0, v));
+        out.push_back(static_cast<std::uint8_t>(clipped & 0xFF));
+        out.push_back(static_cast<std::uint8_t>(clipped >> 8));
+    }
+    return out;
+}
+
 // A lossless format gives back the samples: the same raw bytes in the same
 // mode, or, where it stores a mode in another's form (grey as a palette, a
-// black-and-white palette as bi-level ...), the same colours. BMP and TIFF
-// drop palette alpha.
+// black-and-white palette as bi-level ...), the same colours; 32-bit integer
+// grey comes back from PNG and ICO clipped to 16 bits. BMP and TIFF drop
+// palette alpha.
 void checkReadsBack(const Picture& original, const std::string& format, const std::vector<std::uint8_t>& encoded) {
     Picture back;
     try {
@@ -97,6 +113,11 @@ void checkReadsBack(const Picture& original, const std::string& format, const st
     if (back.mode == original.mode && original.mode != PixelMode::P) {
         if (rawPixelBytes(back) != rawPixelBytes(original))
             fault(format + " changed the samples of a " + describe(original) + " picture");
+        return;
+    }
+    if (original.mode == PixelMode::I && back.mode == PixelMode::I16 && (format == "png" || format == "ico")) {
+        if (rawPixelBytes(back) != clippedTo16Bits(original))
+            fault(format + " did not give back a " + describe(original) + " picture clipped to 16 bits");
         return;
     }
     if (!hasRgbaView(original.mode) || !hasRgbaView(back.mode))

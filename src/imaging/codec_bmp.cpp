@@ -8,6 +8,7 @@
 // as 32 bit with a V5 header and an alpha mask; bottom-up rows, 96 dpi.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "imaging/codecs.h"
@@ -158,27 +159,52 @@ void checkRawSize(const BitmapHeader& hd, std::size_t avail) {
     if (rawStride(hd) * (hd.height - 1) + lastRow > avail) fail("pixel data is truncated");
 }
 
-void decodeRaw(const BitmapHeader& hd, const std::uint8_t* src, Picture& out, const std::array<Channel, 4>& channels) {
+// Indices of 1, 2 or 4 bits, highest bits first, one byte each.
+void unpackIndices(const std::uint8_t* s, int bits, int width, std::uint8_t* d) {
+    const int perByte = 8 / bits;
+    const unsigned valueMask = (1u << bits) - 1;
+    int x = 0;
+    for (; x + perByte <= width; ++s)
+        for (int shift = 8 - bits; shift >= 0; shift -= bits) d[x++] = static_cast<std::uint8_t>((*s >> shift) & valueMask);
+    for (int shift = 8 - bits; x < width; shift -= bits) d[x++] = static_cast<std::uint8_t>((*s >> shift) & valueMask);
+}
+
+bool isStandardMaskSet(const std::array<std::uint32_t, 4>& m, bool alpha) {
+    return m[0] == 0xFF0000 && m[1] == 0xFF00 && m[2] == 0xFF && m[3] == (alpha ? 0xFF000000u : 0u);
+}
+
+// Uncompressed rows, each converted in one tight loop; checkRawSize has made
+// sure that every row is there.
+void decodeRaw(const BitmapHeader& hd, const std::uint8_t* src, Picture& out, const std::array<Channel, 4>& channels,
+               const std::array<std::uint32_t, 4>& masks) {
     const std::uint64_t stride = rawStride(hd);
     const int width = out.width;
     const int bpp = bytesPerPixel(out.mode);
+    const bool bgr = hd.bits == 24 && isStandardMaskSet(masks, false);
+    const bool bgrx = hd.bits == 32 && isStandardMaskSet(masks, false);
+    const bool bgra = hd.bits == 32 && isStandardMaskSet(masks, true);
     for (std::int64_t r = 0; r < hd.height; ++r) {
         const std::uint8_t* s = src + r * stride;
         std::uint8_t* d = out.row(static_cast<int>(pictureRow(hd, r)));
-        if (hd.bits <= 8) {
-            const unsigned valueMask = (1u << hd.bits) - 1;
-            for (int x = 0; x < width; ++x) {
-                const std::uint64_t bit = static_cast<std::uint64_t>(x) * hd.bits;
-                const int shift = 8 - hd.bits - static_cast<int>(bit % 8);
-                d[x] = static_cast<std::uint8_t>((s[bit / 8] >> shift) & valueMask);
-            }
-        } else if (hd.bits == 24 && !hd.bitfields) {
-            for (int x = 0; x < width; ++x, s += 3, d += 3) {
+        if (hd.bits == 8) {
+            std::memcpy(d, s, static_cast<std::size_t>(width));
+        } else if (hd.bits < 8) {
+            unpackIndices(s, hd.bits, width, d);
+        } else if (bgr || bgrx) {
+            const int step = hd.bits / 8;
+            for (int x = 0; x < width; ++x, s += step, d += 3) {
                 d[0] = s[2];
                 d[1] = s[1];
                 d[2] = s[0];
             }
-        } else {
+        } else if (bgra) {
+            for (int x = 0; x < width; ++x, s += 4, d += 4) {
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+                d[3] = s[3];
+            }
+        } else {  // 16 bits, or masks of their own
             for (int x = 0; x < width; ++x, d += bpp) {
                 std::uint32_t v;
                 if (hd.bits == 16) {
@@ -305,9 +331,10 @@ Picture decodeBitmap(const std::uint8_t* data, std::size_t size, std::size_t inf
     const std::size_t avail = size - static_cast<std::size_t>(dataPos);
 
     std::array<Channel, 4> channels;
+    std::array<std::uint32_t, 4> masks{};
     PixelMode mode = PixelMode::P;
     if (hd.bits > 8) {
-        const auto masks = hd.bitfields ? hd.masks : standardMasks(hd.bits, iconEntry && hd.bits == 32);
+        masks = hd.bitfields ? hd.masks : standardMasks(hd.bits, iconEntry && hd.bits == 32);
         for (int c = 0; c < 4; ++c) channels[c] = Channel(masks[c], hd.bits);
         mode = channels[3].present() ? PixelMode::RGBA : PixelMode::RGB;
     }
@@ -316,7 +343,7 @@ Picture decodeBitmap(const std::uint8_t* data, std::size_t size, std::size_t inf
     if (!rle) checkRawSize(hd, avail);  // before allocating
     Picture pic(static_cast<int>(hd.width), static_cast<int>(hd.height), mode);
     if (rle) decodeRle(hd, pixels, avail, pic);
-    else decodeRaw(hd, pixels, pic, channels);
+    else decodeRaw(hd, pixels, pic, channels, masks);
 
     if (mode == PixelMode::P) {
         pic.palette = readPalette(data + hd.afterHeader, paletteCount, hd.core);

@@ -11,6 +11,7 @@
 
 #include "imaging/codecs.h"
 #include "imaging/le_bytes.h"
+#include "imaging/wide_grey.h"
 
 namespace imaging::codec {
 
@@ -100,7 +101,8 @@ void encodeIco(const Picture& picture, ByteSink& sink) {
     std::vector<Bytes> images;
     for (const Picture& f : frames) {
         MemorySink png;
-        encodePng(f, png);
+        // Resized at full depth first, then clipped to the 16 bits PNG stores.
+        encodePng(f.mode == PixelMode::I ? narrowedToI16(f) : f, png);
         images.push_back(std::move(png.bytes));
     }
 

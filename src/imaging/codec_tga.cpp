@@ -176,27 +176,44 @@ Picture decodeTga(const std::uint8_t* data, std::size_t size) {
     if (mode == PixelMode::RGBA && alphaUnused(raw, pixels, 4)) mode = PixelMode::RGB;
 
     Picture pic(static_cast<int>(width), static_cast<int>(height), mode);
-    const int outBpp = bytesPerPixel(mode);
+    const bool rightToLeft = (h.descriptor & kRightToLeft) != 0;
+    const std::size_t rowBytes = pic.rowBytes();
     for (std::size_t r = 0; r < height; ++r) {
         const std::uint8_t* s = raw + r * width * bpp;
         std::uint8_t* row = pic.row(static_cast<int>((h.descriptor & kTopDown) ? r : height - 1 - r));
-        for (std::size_t fx = 0; fx < width; ++fx, s += bpp) {
-            const std::size_t x = (h.descriptor & kRightToLeft) ? width - 1 - fx : fx;
-            std::uint8_t* d = row + x * outBpp;
-            if (h.kind() == 2) {
-                if (bpp == 2) {
-                    const unsigned v = le::u16(s);
-                    d[0] = expand5((v >> 10) & 31);
-                    d[1] = expand5((v >> 5) & 31);
-                    d[2] = expand5(v & 31);
-                } else {
-                    d[0] = s[2];
-                    d[1] = s[1];
-                    d[2] = s[0];
-                    if (mode == PixelMode::RGBA) d[3] = s[3];
-                }
+        // Stored right to left: filled from the row's end backwards.
+        const std::ptrdiff_t step = rightToLeft ? -static_cast<std::ptrdiff_t>(bytesPerPixel(mode)) : bytesPerPixel(mode);
+        std::uint8_t* d = rightToLeft ? row + rowBytes + step : row;
+        if (h.kind() != 2) {  // grey, grey+alpha, or map index: the bytes as stored
+            if (!rightToLeft) {
+                std::memcpy(row, s, rowBytes);
+            } else if (bpp == 1) {
+                std::reverse_copy(s, s + width, row);
             } else {
-                std::copy(s, s + outBpp, d);  // grey, grey+alpha, or map index
+                for (std::size_t x = 0; x < width; ++x, s += 2, d += step) {
+                    d[0] = s[0];
+                    d[1] = s[1];
+                }
+            }
+        } else if (bpp == 2) {
+            for (std::size_t x = 0; x < width; ++x, s += 2, d += step) {
+                const unsigned v = le::u16(s);
+                d[0] = expand5((v >> 10) & 31);
+                d[1] = expand5((v >> 5) & 31);
+                d[2] = expand5(v & 31);
+            }
+        } else if (mode == PixelMode::RGBA) {
+            for (std::size_t x = 0; x < width; ++x, s += 4, d += step) {
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
+                d[3] = s[3];
+            }
+        } else {  // 24 bits, or 32 with the fourth byte unused
+            for (std::size_t x = 0; x < width; ++x, s += bpp, d += step) {
+                d[0] = s[2];
+                d[1] = s[1];
+                d[2] = s[0];
             }
         }
     }

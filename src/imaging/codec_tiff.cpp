@@ -1,15 +1,21 @@
-// TIFF through libtiff, read from and written to memory. The first page only.
+// TIFF through libtiff, the first page only. Files are read from memory;
+// writing streams the strips to the sink as they are made, so no second copy
+// of the picture is ever built.
 //
 // Common layouts are read sample by sample so that the picture keeps its mode
-// (bi-level, grey, 16-bit grey, palette, RGB(A), CMYK); anything else goes
-// through libtiff's RGBA reader. libtiff's messages are collected per file
-// for the error text instead of going to stderr.
+// (bi-level, grey, 16-bit grey, 32-bit integer and float grey, palette,
+// RGB(A), CMYK); anything else goes through libtiff's RGBA reader. An ICC
+// profile is kept both ways. libtiff's messages are collected per file for
+// the error text instead of going to stderr. No C++ exception may cross
+// libtiff's frames: the callbacks catch everything and report failure.
 #include <tiffio.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -19,70 +25,22 @@ namespace imaging::codec {
 
 namespace {
 
-// ---- memory I/O ----------------------------------------------------------------
+// ---- libtiff's messages and handles -----------------------------------------------
 
-struct TiffMemory {
-    const std::uint8_t* input = nullptr;  // reading
-    std::size_t inputSize = 0;
-    Bytes* output = nullptr;  // writing
-    std::uint64_t position = 0;
+struct TiffMessages {
     std::string firstError;
-
-    std::uint64_t size() const { return output ? output->size() : inputSize; }
-    const std::uint8_t* bytes() const { return output ? output->data() : input; }
 };
 
-tmsize_t memoryRead(thandle_t handle, void* buffer, tmsize_t count) {
-    auto* m = static_cast<TiffMemory*>(handle);
-    if (count <= 0) return 0;
-    const std::uint64_t available = m->position < m->size() ? m->size() - m->position : 0;
-    const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), available);
-    if (n > 0) std::memcpy(buffer, m->bytes() + m->position, static_cast<std::size_t>(n));
-    m->position += n;
-    return static_cast<tmsize_t>(n);
-}
-
-tmsize_t memoryWrite(thandle_t handle, void* buffer, tmsize_t count) {
-    auto* m = static_cast<TiffMemory*>(handle);
-    if (!m->output || count < 0) return -1;
-    try {
-        const std::uint64_t end = m->position + static_cast<std::uint64_t>(count);
-        if (end > m->output->size()) m->output->resize(static_cast<std::size_t>(end));
-    } catch (const std::exception&) {
-        return -1;
-    }
-    std::memcpy(m->output->data() + m->position, buffer, static_cast<std::size_t>(count));
-    m->position += static_cast<std::uint64_t>(count);
-    return count;
-}
-
-toff_t memorySeek(thandle_t handle, toff_t offset, int whence) {
-    auto* m = static_cast<TiffMemory*>(handle);
-    std::int64_t base = 0;
-    if (whence == SEEK_CUR)
-        base = static_cast<std::int64_t>(m->position);
-    else if (whence == SEEK_END)
-        base = static_cast<std::int64_t>(m->size());
-    else if (whence != SEEK_SET)
-        return static_cast<toff_t>(-1);
-    const std::int64_t target = base + static_cast<std::int64_t>(offset);
-    // Files of more than 4 GiB are no pictures we can hold.
-    if (target < 0 || target > (std::int64_t{1} << 32)) return static_cast<toff_t>(-1);
-    m->position = static_cast<std::uint64_t>(target);
-    return static_cast<toff_t>(target);
-}
-
-int memoryClose(thandle_t) { return 0; }
-toff_t memorySize(thandle_t handle) { return static_cast<TiffMemory*>(handle)->size(); }
-int memoryMap(thandle_t, void**, toff_t*) { return 0; }
-void memoryUnmap(thandle_t, void*, toff_t) {}
-
 int collectError(TIFF*, void* userData, const char* module, const char* format, va_list args) {
-    auto* m = static_cast<TiffMemory*>(userData);
-    if (m->firstError.empty()) {
-        char text[512];
-        std::vsnprintf(text, sizeof text, format, args);
-        m->firstError = module && *module ? std::string(module) + ": " + text : std::string(text);
+    auto* messages = static_cast<TiffMessages*>(userData);
+    try {
+        if (messages->firstError.empty()) {
+            char text[512];
+            std::vsnprintf(text, sizeof text, format, args);
+            messages->firstError = module && *module ? std::string(module) + ": " + text : std::string(text);
+        }
+    } catch (...) {
+        // Out of memory for the text: the failure itself still reaches the caller.
     }
     return 1;  // handled: nothing reaches stderr
 }
@@ -94,18 +52,118 @@ struct TiffCloser {
 };
 using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 
-TiffHandle openTiff(TiffMemory& memory, const char* mode) {
+int noClose(thandle_t) { return 0; }
+int noMap(thandle_t, void**, toff_t*) { return 0; }
+void noUnmap(thandle_t, void*, toff_t) {}
+
+TiffHandle openTiff(const char* name, const char* mode, thandle_t io, TiffMessages& messages, TIFFReadWriteProc read,
+                    TIFFReadWriteProc write, TIFFSeekProc seek, TIFFSizeProc size) {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options) throw PictureError("TIFF: out of memory");
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collectError, &memory);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collectError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropWarning, nullptr);
-    return TiffHandle(TIFFClientOpenExt("memory", mode, &memory, memoryRead, memoryWrite, memorySeek, memoryClose,
-                                        memorySize, memoryMap, memoryUnmap, options.get()));
+    return TiffHandle(TIFFClientOpenExt(name, mode, io, read, write, seek, noClose, size, noMap, noUnmap,
+                                        options.get()));
 }
 
-PictureError readFailure(const TiffMemory& memory, const std::string& fallback) {
-    return PictureError("cannot read TIFF data: " + (memory.firstError.empty() ? fallback : memory.firstError));
+// Where `whence` and `offset` lead from `position` in a file of `size` bytes,
+// or -1. Files of more than 4 GiB are no pictures we hold.
+std::int64_t seekTarget(std::uint64_t position, std::uint64_t size, toff_t offset, int whence) {
+    std::int64_t base = 0;
+    if (whence == SEEK_CUR)
+        base = static_cast<std::int64_t>(position);
+    else if (whence == SEEK_END)
+        base = static_cast<std::int64_t>(size);
+    else if (whence != SEEK_SET)
+        return -1;
+    const std::int64_t target = base + static_cast<std::int64_t>(offset);
+    if (target < 0 || target > (std::int64_t{1} << 32)) return -1;
+    return target;
 }
+
+// ---- reading from memory ------------------------------------------------------------
+
+struct TiffMemory {
+    const std::uint8_t* input = nullptr;
+    std::size_t size = 0;
+    std::uint64_t position = 0;
+    TiffMessages messages;
+};
+
+tmsize_t memoryRead(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* m = static_cast<TiffMemory*>(handle);
+    if (count <= 0) return 0;
+    const std::uint64_t available = m->position < m->size ? m->size - m->position : 0;
+    const std::uint64_t n = std::min<std::uint64_t>(static_cast<std::uint64_t>(count), available);
+    if (n > 0) std::memcpy(buffer, m->input + m->position, static_cast<std::size_t>(n));
+    m->position += n;
+    return static_cast<tmsize_t>(n);
+}
+
+tmsize_t memoryWrite(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t memorySeek(thandle_t handle, toff_t offset, int whence) {
+    auto* m = static_cast<TiffMemory*>(handle);
+    const std::int64_t target = seekTarget(m->position, m->size, offset, whence);
+    if (target < 0) return static_cast<toff_t>(-1);
+    m->position = static_cast<std::uint64_t>(target);
+    return static_cast<toff_t>(target);
+}
+
+toff_t memorySize(thandle_t handle) { return static_cast<TiffMemory*>(handle)->size; }
+
+PictureError readFailure(const TiffMemory& memory, const std::string& fallback) {
+    return PictureError("cannot read TIFF data: " +
+                        (memory.messages.firstError.empty() ? fallback : memory.messages.firstError));
+}
+
+// ---- writing to a sink ---------------------------------------------------------------
+
+// The sink seen as a file that starts where the sink stood when writing began.
+struct TiffSinkFile {
+    explicit TiffSinkFile(ByteSink& s) : sink(s), base(s.position()) {}
+
+    ByteSink& sink;
+    const std::uint64_t base;
+    std::uint64_t position = 0;
+    std::uint64_t end = 0;  // bytes written so far, holes included
+    std::exception_ptr error;  // the sink's own failure, raised again once libtiff has returned
+    bool abandoned = false;    // after a failure, closing the handle writes nothing more
+    TiffMessages messages;
+};
+
+tmsize_t sinkRead(thandle_t, void*, tmsize_t) { return 0; }  // a new file has nothing to read back
+
+tmsize_t sinkWrite(thandle_t handle, void* buffer, tmsize_t count) {
+    auto* f = static_cast<TiffSinkFile*>(handle);
+    if (f->error || f->abandoned || count < 0) return -1;
+    try {
+        f->sink.write(buffer, static_cast<std::size_t>(count));
+    } catch (...) {
+        f->error = std::current_exception();
+        return -1;
+    }
+    f->position += static_cast<std::uint64_t>(count);
+    f->end = std::max(f->end, f->position);
+    return count;
+}
+
+toff_t sinkSeek(thandle_t handle, toff_t offset, int whence) {
+    auto* f = static_cast<TiffSinkFile*>(handle);
+    if (f->error || f->abandoned) return static_cast<toff_t>(-1);
+    const std::int64_t target = seekTarget(f->position, f->end, offset, whence);
+    if (target < 0) return static_cast<toff_t>(-1);
+    try {
+        f->sink.seek(f->base + static_cast<std::uint64_t>(target));
+    } catch (...) {
+        f->error = std::current_exception();
+        return static_cast<toff_t>(-1);
+    }
+    f->position = static_cast<std::uint64_t>(target);
+    return static_cast<toff_t>(target);
+}
+
+toff_t sinkSize(thandle_t handle) { return static_cast<TiffSinkFile*>(handle)->end; }
 
 // ---- reading ----------------------------------------------------------------
 
@@ -146,8 +204,22 @@ bool isAlpha(std::uint16_t extraKind) {
     return extraKind == EXTRASAMPLE_ASSOCALPHA || extraKind == EXTRASAMPLE_UNASSALPHA;
 }
 
+// One grey sample of 32-bit floats or of 16 or 32-bit integers: modes F and I.
+// Unsigned 32-bit samples above the range of I are read as its largest value.
+std::optional<PixelMode> wideGreyMode(const TiffLayout& l) {
+    if (l.samples != 1 || l.compression == COMPRESSION_OJPEG) return std::nullopt;
+    if (l.photometric != PHOTOMETRIC_MINISBLACK && l.photometric != PHOTOMETRIC_MINISWHITE) return std::nullopt;
+    // White-is-zero floats are taken as they are: there is no white to invert against.
+    if (l.sampleFormat == SAMPLEFORMAT_IEEEFP) return l.bits == 32 ? std::optional(PixelMode::F) : std::nullopt;
+    if (l.photometric != PHOTOMETRIC_MINISBLACK) return std::nullopt;
+    if (l.sampleFormat == SAMPLEFORMAT_INT && (l.bits == 16 || l.bits == 32)) return PixelMode::I;
+    if (l.sampleFormat == SAMPLEFORMAT_UINT && l.bits == 32) return PixelMode::I;
+    return std::nullopt;
+}
+
 // The mode a layout is read into sample by sample, or nothing for the RGBA reader.
 std::optional<PixelMode> nativeMode(const TiffLayout& l) {
+    if (const std::optional<PixelMode> wide = wideGreyMode(l)) return wide;
     if (l.planar != PLANARCONFIG_CONTIG || l.sampleFormat != SAMPLEFORMAT_UINT || l.compression == COMPRESSION_OJPEG)
         return std::nullopt;
     switch (l.photometric) {
@@ -172,6 +244,39 @@ std::optional<PixelMode> nativeMode(const TiffLayout& l) {
             if (l.inkSet == INKSET_CMYK && l.samples == 4 && (l.bits == 8 || l.bits == 16)) return PixelMode::CMYK;
             return std::nullopt;
         default: return std::nullopt;
+    }
+}
+
+// Every strip or tile of the page must lie inside the file, and an
+// uncompressed one must hold all the bytes its rows need: libtiff reads an
+// uncompressed strip whole whatever its byte count says, so a strip that a
+// raised height adds (offset 0, no bytes) would come back as the bytes at the
+// start of the file.
+void checkStripData(TIFF* tif, const TiffLayout& l, std::uint64_t fileSize, const TiffMemory& memory) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (count == 0) throw readFailure(memory, "no image data");
+    std::uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.height);
+    const std::uint32_t stripsPerPlane = (l.height - 1) / rowsPerStrip + 1;
+    const std::uint64_t tileBytes = tiled ? TIFFTileSize64(tif) : 0;
+    const std::string kind = tiled ? "tile " : "strip ";
+    for (std::uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+        const std::uint64_t bytes = error ? 0 : TIFFGetStrileByteCountWithErr(tif, i, &error);
+        if (error) throw readFailure(memory, "damaged strip table");
+        if (bytes == 0 && l.compression != COMPRESSION_OJPEG)
+            throw PictureError("cannot read TIFF data: " + kind + std::to_string(i) + " has no data");
+        if (offset > fileSize || bytes > fileSize - offset)
+            throw PictureError("cannot read TIFF data: " + kind + std::to_string(i) + " lies outside the file");
+        if (l.compression != COMPRESSION_NONE) continue;
+        const std::uint32_t first = (i % stripsPerPlane) * rowsPerStrip;
+        const std::uint64_t needed =
+            tiled ? tileBytes : TIFFVStripSize64(tif, std::min(rowsPerStrip, l.height - std::min(first, l.height)));
+        if (bytes < needed)
+            throw PictureError("cannot read TIFF data: " + kind + std::to_string(i) + " is shorter than its rows");
     }
 }
 
@@ -274,11 +379,41 @@ std::vector<std::uint8_t> readColormap(TIFF* tif, int bits, const TiffMemory& me
     return palette;
 }
 
+// Rows of F or I samples from what libtiff gives in native byte order.
+void readWideGrey(const TiffLayout& l, const std::vector<std::uint8_t>& raw, std::size_t rowBytes, Picture& picture) {
+    const std::size_t width = l.width;
+    for (std::uint32_t y = 0; y < l.height; ++y) {
+        const std::uint8_t* in = raw.data() + y * rowBytes;
+        std::uint8_t* out = picture.row(static_cast<int>(y));
+        if (l.bits == 32 && l.sampleFormat != SAMPLEFORMAT_UINT) {
+            std::memcpy(out, in, width * 4);  // float or int32 as they are
+        } else if (l.bits == 32) {
+            for (std::size_t x = 0; x < width; ++x) {
+                std::uint32_t v;
+                std::memcpy(&v, in + 4 * x, 4);
+                const auto clipped = static_cast<std::int32_t>(std::min<std::uint32_t>(v, 0x7FFFFFFF));
+                std::memcpy(out + 4 * x, &clipped, 4);
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x) {
+                std::int16_t v;
+                std::memcpy(&v, in + 2 * x, 2);
+                const std::int32_t wide = v;
+                std::memcpy(out + 4 * x, &wide, 4);
+            }
+        }
+    }
+}
+
 Picture readNative(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory& memory) {
     Picture picture(static_cast<int>(l.width), static_cast<int>(l.height), mode);
     if (mode == PixelMode::P) picture.palette = readColormap(tif, l.bits, memory);
     std::size_t rowBytes = 0;
     const std::vector<std::uint8_t> raw = readRawRows(tif, l, memory, rowBytes);
+    if (mode == PixelMode::I || mode == PixelMode::F) {
+        readWideGrey(l, raw, rowBytes, picture);
+        return picture;
+    }
 
     const bool inverted = l.photometric == PHOTOMETRIC_MINISWHITE;
     const bool associated = l.firstExtra == EXTRASAMPLE_ASSOCALPHA;
@@ -326,6 +461,8 @@ Picture readNative(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMem
                 case PixelMode::CMYK:
                     for (int c = 0; c < 4; ++c) out[4 * x + c] = to8Bit(sampleAt(in, s + c, bits), bits);
                     break;
+                case PixelMode::I:
+                case PixelMode::F: break;  // read above
             }
         }
     }
@@ -360,46 +497,85 @@ Picture readThroughRgba(TIFF* tif, const TiffLayout& l, const TiffMemory& memory
     return picture;
 }
 
+std::vector<std::uint8_t> readIccProfile(TIFF* tif) {
+    std::uint32_t size = 0;
+    const void* profile = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_ICCPROFILE, &size, &profile) || !profile || size == 0) return {};
+    const auto* bytes = static_cast<const std::uint8_t*>(profile);
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+// Rows of the picture as TIFF stores them: the samples as they are, "1"
+// packed eight pixels a byte.
+struct StoredRows {
+    std::uint16_t bits = 8;
+    std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    std::size_t stride = 0;
+};
+
+StoredRows storedRows(const Picture& picture) {
+    StoredRows r;
+    r.stride = picture.rowBytes();
+    switch (picture.mode) {
+        case PixelMode::Bilevel:
+            r.bits = 1;
+            r.stride = (static_cast<std::size_t>(picture.width) + 7) / 8;
+            break;
+        case PixelMode::I16: r.bits = 16; break;
+        case PixelMode::I:
+            r.bits = 32;
+            r.sampleFormat = SAMPLEFORMAT_INT;
+            break;
+        case PixelMode::F:
+            r.bits = 32;
+            r.sampleFormat = SAMPLEFORMAT_IEEEFP;
+            break;
+        default: break;
+    }
+    return r;
+}
+
 }  // namespace
 
 Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
     TiffMemory memory;
     memory.input = data;
-    memory.inputSize = size;
-    TiffHandle tif = openTiff(memory, "rm");
+    memory.size = size;
+    TiffHandle tif = openTiff("memory", "rm", &memory, memory.messages, memoryRead, memoryWrite, memorySeek, memorySize);
     if (!tif) throw readFailure(memory, "not a TIFF file");
 
     TiffLayout layout = readLayout(tif.get(), memory);
     checkPictureSize(layout.width, layout.height);
+    checkStripData(tif.get(), layout, size, memory);
     if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR) {
         // libjpeg converts to RGB for us.
         if (!TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
             throw readFailure(memory, "cannot convert YCbCr");
         layout.photometric = PHOTOMETRIC_RGB;
     }
-    if (const std::optional<PixelMode> mode = nativeMode(layout)) return readNative(tif.get(), layout, *mode, memory);
-    return readThroughRgba(tif.get(), layout, memory);
+    const std::optional<PixelMode> mode = nativeMode(layout);
+    Picture picture = mode ? readNative(tif.get(), layout, *mode, memory) : readThroughRgba(tif.get(), layout, memory);
+    picture.iccProfile = readIccProfile(tif.get());
+    return picture;
 }
 
 void encodeTiff(const Picture& picture, ByteSink& out) {
-    Bytes output;
-    TiffMemory memory;
-    memory.output = &output;
-    TiffHandle tif = openTiff(memory, "w");
-    auto failure = [&memory]() {
-        return PictureError("cannot write TIFF: " +
-                            (memory.firstError.empty() ? std::string("libtiff failed") : memory.firstError));
+    TiffSinkFile file(out);
+    TiffHandle tif = openTiff("output", "w", &file, file.messages, sinkRead, sinkWrite, sinkSeek, sinkSize);
+    auto failure = [&file]() {
+        file.abandoned = true;
+        if (file.error) std::rethrow_exception(file.error);  // the sink's own error says most
+        return PictureError("cannot write TIFF: " + (file.messages.firstError.empty() ? std::string("libtiff failed")
+                                                                                     : file.messages.firstError));
     };
     if (!tif) throw failure();
 
-    std::uint16_t bits = 8, samples = static_cast<std::uint16_t>(bandCount(picture.mode));
+    const StoredRows stored = storedRows(picture);
+    const auto samples = static_cast<std::uint16_t>(bandCount(picture.mode));
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     bool alpha = false;
     switch (picture.mode) {
-        case PixelMode::Bilevel: bits = 1; break;
-        case PixelMode::L: break;
         case PixelMode::LA: alpha = true; break;
-        case PixelMode::I16: bits = 16; break;
         case PixelMode::P: photometric = PHOTOMETRIC_PALETTE; break;  // per-index alpha has no place in TIFF
         case PixelMode::RGB: photometric = PHOTOMETRIC_RGB; break;
         case PixelMode::RGBA:
@@ -407,16 +583,17 @@ void encodeTiff(const Picture& picture, ByteSink& out) {
             alpha = true;
             break;
         case PixelMode::CMYK: photometric = PHOTOMETRIC_SEPARATED; break;
+        default: break;  // grey of some depth
     }
     TIFF* t = tif.get();
-    const std::vector<std::uint8_t> packed = picture.mode == PixelMode::Bilevel ? rawPixelBytes(picture) : Bytes();
-    const std::size_t stride = packed.empty() ? picture.rowBytes() : (static_cast<std::size_t>(picture.width) + 7) / 8;
+    // Strips of about 64 KiB, as common readers and writers use.
     const auto rowsPerStrip = static_cast<std::uint32_t>(
-        std::clamp<std::size_t>(65536 / stride, 1, static_cast<std::size_t>(picture.height)));
+        std::clamp<std::size_t>(65536 / stored.stride, 1, static_cast<std::size_t>(picture.height)));
 
     bool ok = TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(picture.width)) &&
               TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(picture.height)) &&
-              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, bits) && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples) &&
+              TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, stored.bits) && TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, samples) &&
+              TIFFSetField(t, TIFFTAG_SAMPLEFORMAT, stored.sampleFormat) &&
               TIFFSetField(t, TIFFTAG_PHOTOMETRIC, photometric) &&
               TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
               TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE) &&
@@ -435,19 +612,43 @@ void encodeTiff(const Picture& picture, ByteSink& out) {
                 colormap[c * 256 + i] = static_cast<std::uint16_t>(picture.palette[3 * i + c] * 257);
         ok = TIFFSetField(t, TIFFTAG_COLORMAP, colormap.data(), colormap.data() + 256, colormap.data() + 512);
     }
+    if (ok && !picture.iccProfile.empty()) {
+        if (picture.iccProfile.size() > std::numeric_limits<std::uint32_t>::max()) {
+            file.abandoned = true;
+            throw PictureError("cannot write TIFF: colour profile too large");
+        }
+        ok = TIFFSetField(t, TIFFTAG_ICCPROFILE, static_cast<std::uint32_t>(picture.iccProfile.size()),
+                          picture.iccProfile.data());
+    }
     if (!ok) throw failure();
 
-    // libtiff may modify the row it is given, so each is copied first.
-    std::vector<std::uint8_t> row(stride);
-    const std::uint8_t* pixels = packed.empty() ? picture.data.data() : packed.data();
-    for (int y = 0; y < picture.height; ++y) {
-        std::memcpy(row.data(), pixels + static_cast<std::size_t>(y) * stride, stride);
-        if (TIFFWriteScanline(t, row.data(), static_cast<std::uint32_t>(y), 0) < 0) throw failure();
+    // Uncompressed strips go out as they are stored in the picture, in the
+    // file's byte order (the machine's, which libtiff chose); only "1" is
+    // packed first, a strip at a time.
+    std::vector<std::uint8_t> packed;
+    for (std::uint32_t first = 0, strip = 0; first < static_cast<std::uint32_t>(picture.height);
+         first += rowsPerStrip, ++strip) {
+        const std::uint32_t rows = std::min(rowsPerStrip, static_cast<std::uint32_t>(picture.height) - first);
+        const std::size_t bytes = stored.stride * rows;
+        const std::uint8_t* data = picture.row(static_cast<int>(first));
+        if (picture.mode == PixelMode::Bilevel) {
+            packed.assign(bytes, 0);
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                const std::uint8_t* s = picture.row(static_cast<int>(first + r));
+                std::uint8_t* d = packed.data() + r * stored.stride;
+                for (int x = 0; x < picture.width; ++x)
+                    if (s[x]) d[x >> 3] |= static_cast<std::uint8_t>(0x80u >> (x & 7));
+            }
+            data = packed.data();
+        }
+        // libtiff only reads raw strip data.
+        if (TIFFWriteRawStrip(t, strip, const_cast<std::uint8_t*>(data), static_cast<tmsize_t>(bytes)) !=
+            static_cast<tmsize_t>(bytes))
+            throw failure();
     }
-    if (!TIFFFlush(t)) throw failure();
+    if (!TIFFWriteDirectory(t)) throw failure();
     tif.reset();
-    if (!memory.firstError.empty()) throw failure();
-    out.write(output);
+    if (file.error || !file.messages.firstError.empty()) throw failure();
 }
 
 }  // namespace imaging::codec

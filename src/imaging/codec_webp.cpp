@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "imaging/codecs.h"
+#include "imaging/wide_grey.h"
 
 namespace imaging::codec {
 
@@ -89,6 +90,18 @@ std::vector<std::uint8_t> toRgbOrRgba(const Picture& picture, bool withAlpha) {
                 std::uint16_t v;
                 std::memcpy(&v, in + 2 * i, 2);
                 r = g = b = static_cast<std::uint8_t>(v >> 8);
+                break;
+            }
+            case PixelMode::I: {  // clipped to 0 .. 255
+                std::int32_t v;
+                std::memcpy(&v, in + 4 * i, 4);
+                r = g = b = clippedByte(v);
+                break;
+            }
+            case PixelMode::F: {  // clipped and truncated, by way of L
+                float v;
+                std::memcpy(&v, in + 4 * i, 4);
+                r = g = b = truncatedByte(v);
                 break;
             }
             case PixelMode::P: {

@@ -11,6 +11,7 @@
 #include "imaging/codecs.h"
 #include "imaging/file_name.h"
 #include "imaging/text_case.h"
+#include "imaging/wide_grey.h"
 
 namespace imaging {
 
@@ -44,6 +45,8 @@ const char* modeName(PixelMode mode) {
         case PixelMode::RGBA: return "RGBA";
         case PixelMode::CMYK: return "CMYK";
         case PixelMode::I16: return "I;16";
+        case PixelMode::I: return "I";
+        case PixelMode::F: return "F";
     }
     return "?";
 }
@@ -57,7 +60,9 @@ int bytesPerPixel(PixelMode mode) {
         case PixelMode::I16: return 2;
         case PixelMode::RGB: return 3;
         case PixelMode::RGBA:
-        case PixelMode::CMYK: return 4;
+        case PixelMode::CMYK:
+        case PixelMode::I:
+        case PixelMode::F: return 4;
     }
     return 1;
 }
@@ -146,8 +151,10 @@ Picture openPicture(const std::string& path) {
 bool formatAcceptsMode(const std::string& f, PixelMode m) {
     using M = PixelMode;
     if (f == "jpeg") return m == M::Bilevel || m == M::L || m == M::RGB || m == M::CMYK;
+    // I goes into 16-bit grey there, clipped; F has no place in either.
     if (f == "png" || f == "ico")
-        return m == M::Bilevel || m == M::L || m == M::LA || m == M::P || m == M::RGB || m == M::RGBA || m == M::I16;
+        return m == M::Bilevel || m == M::L || m == M::LA || m == M::P || m == M::RGB || m == M::RGBA ||
+               m == M::I16 || m == M::I;
     if (f == "bmp") return m == M::Bilevel || m == M::L || m == M::P || m == M::RGB || m == M::RGBA;
     if (f == "tga") return m == M::Bilevel || m == M::L || m == M::LA || m == M::P || m == M::RGB || m == M::RGBA;
     if (f == "tiff") return true;
@@ -167,7 +174,7 @@ void encodePicture(const Picture& picture, const std::string& formatName, std::o
     if (!formatAcceptsMode(f, picture.mode))
         throw PictureError(std::string("cannot write mode ") + modeName(picture.mode) + " as " + asciiUpper(f));
     if (f == "jpeg") return codec::encodeJpeg(picture, quality, out);
-    if (f == "png") return codec::encodePng(picture, out);
+    if (f == "png") return codec::encodePng(picture.mode == PixelMode::I ? narrowedToI16(picture) : picture, out);
     if (f == "bmp") return codec::encodeBmp(picture, out);
     if (f == "webp") return codec::encodeWebp(picture, quality, out);
     if (f == "ico") return codec::encodeIco(picture, out);
@@ -220,6 +227,15 @@ std::vector<std::uint8_t> rawPixelBytes(const Picture& picture) {
             std::memcpy(&v, &picture.data[i], 2);
             out[i] = static_cast<std::uint8_t>(v & 0xFF);
             out[i + 1] = static_cast<std::uint8_t>(v >> 8);
+        }
+        return out;
+    }
+    if (picture.mode == PixelMode::I || picture.mode == PixelMode::F) {
+        std::vector<std::uint8_t> out(picture.data.size());
+        for (std::size_t i = 0; i + 3 < picture.data.size(); i += 4) {
+            std::uint32_t v;  // the bits of an int32 or a float alike
+            std::memcpy(&v, &picture.data[i], 4);
+            for (int b = 0; b < 4; ++b) out[i + b] = static_cast<std::uint8_t>(v >> (8 * b));
         }
         return out;
     }

@@ -33,9 +33,11 @@ enum class PixelMode {
     RGBA,
     CMYK,     // ink amounts, 0 = no ink
     I16,      // "I;16": 16-bit grey, native-endian uint16 samples
+    I,        // 32-bit signed integer grey, native-endian int32 samples
+    F,        // 32-bit floating-point grey, native-endian IEEE float samples
 };
 
-const char* modeName(PixelMode mode);          // "1", "L", "LA", "P", "RGB", "RGBA", "CMYK", "I;16"
+const char* modeName(PixelMode mode);  // "1", "L", "LA", "P", "RGB", "RGBA", "CMYK", "I;16", "I", "F"
 int bytesPerPixel(PixelMode mode);              // storage size of one pixel in `data`
 int bandCount(PixelMode mode);
 
@@ -118,10 +120,12 @@ std::string formatForExtension(const std::string& extension);
 bool formatAcceptsMode(const std::string& formatName, PixelMode mode);
 
 // The raw pixel bytes in the mode's layout ("1" packed eight pixels a byte,
-// highest bit first, each row starting on a new byte; I;16 little-endian).
+// highest bit first, each row starting on a new byte; I;16, I and F
+// little-endian).
 std::vector<std::uint8_t> rawPixelBytes(const Picture& picture);
 
-// Lanczos-3 resampling to exactly width x height (antialiased when shrinking).
+// Lanczos-3 resampling to exactly width x height (antialiased when shrinking);
+// "1" and P pictures take the nearest source pixel instead.
 Picture resizeLanczos(const Picture& picture, int width, int height);
 
 }  // namespace imaging

@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <system_error>
+#include <type_traits>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -357,18 +359,152 @@ void resampleBands(PixelMode mode, const std::uint8_t* src, int srcWidth, int sr
     }
 }
 
+// ---- 32-bit grey (I and F) ------------------------------------------------------------
+// As the common imaging library resamples 32-bit samples: double-precision
+// weights and sums, the weights unrounded, a whole intermediate picture in the
+// mode itself between the passes (integers rounded half away from zero,
+// floats rounded to float), and only the passes whose size changes.
+
+struct WideAxis {
+    int taps = 0;                 // weights stored per output sample
+    std::vector<int> first;       // first source sample
+    std::vector<int> count;       // number of source samples
+    std::vector<double> weights;  // taps per output sample
+};
+
+WideAxis wideAxis(int inSize, int outSize) {
+    WideAxis axis;
+    const double scale = static_cast<double>(inSize) / outSize;
+    const double filterScale = std::max(scale, 1.0);
+    const double support = kLanczosSupport * filterScale;
+    axis.taps = static_cast<int>(std::ceil(support)) * 2 + 1;
+    axis.first.resize(outSize);
+    axis.count.resize(outSize);
+    axis.weights.assign(static_cast<std::size_t>(outSize) * axis.taps, 0.0);
+    const double reciprocal = 1.0 / filterScale;
+    for (int i = 0; i < outSize; ++i) {
+        const double center = (i + 0.5) * scale;
+        const int lo = std::max(static_cast<int>(center - support + 0.5), 0);
+        const int n = std::min(static_cast<int>(center + support + 0.5), inSize) - lo;
+        double* w = &axis.weights[static_cast<std::size_t>(i) * axis.taps];
+        double sum = 0.0;
+        for (int k = 0; k < n; ++k) {
+            w[k] = lanczos3((k + lo - center + 0.5) * reciprocal);
+            sum += w[k];
+        }
+        if (sum != 0.0)
+            for (int k = 0; k < n; ++k) w[k] /= sum;
+        axis.first[i] = lo;
+        axis.count[i] = n;
+    }
+    return axis;
+}
+
+// Half away from zero, saturating at the ends of the range (where the
+// library's own cast has no defined result).
+std::int32_t roundedInt32(double v) {
+    const double r = v >= 0.0 ? v + 0.5 : v - 0.5;
+    if (r >= 2147483648.0) return std::numeric_limits<std::int32_t>::max();
+    if (!(r > -2147483649.0)) return std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(r);
+}
+
+template <typename T>
+T wideSample(double v) {
+    if constexpr (std::is_same_v<T, float>) return static_cast<float>(v);
+    else return roundedInt32(v);
+}
+
+// task(begin, end) over bands of `rows` rows, on threads when the work is worth it.
+template <typename Task>
+void inBands(int rows, double work, const Task& task) {
+    const double hardware = std::max(1u, std::thread::hardware_concurrency());
+    const int bands = static_cast<int>(std::max(1.0, std::min({hardware, 8.0, work / 4e6, rows / 16.0})));
+    runTasks(bands, [&](int b) {
+        task(static_cast<int>(static_cast<long long>(rows) * b / bands),
+             static_cast<int>(static_cast<long long>(rows) * (b + 1) / bands));
+    });
+}
+
+template <typename T>
+std::vector<T> resampleWideAcross(const std::vector<T>& src, int srcWidth, int rows, int dstWidth) {
+    const WideAxis ax = wideAxis(srcWidth, dstWidth);
+    std::vector<T> dst(static_cast<std::size_t>(dstWidth) * rows);
+    inBands(rows, static_cast<double>(dstWidth) * rows * ax.taps, [&](int yBegin, int yEnd) {
+        for (int y = yBegin; y < yEnd; ++y) {
+            const T* in = src.data() + static_cast<std::size_t>(y) * srcWidth;
+            T* out = dst.data() + static_cast<std::size_t>(y) * dstWidth;
+            for (int x = 0; x < dstWidth; ++x) {
+                const double* w = &ax.weights[static_cast<std::size_t>(x) * ax.taps];
+                const T* s = in + ax.first[x];
+                double sum = 0.0;
+                for (int k = 0; k < ax.count[x]; ++k) sum += s[k] * w[k];
+                out[x] = wideSample<T>(sum);
+            }
+        }
+    });
+    return dst;
+}
+
+template <typename T>
+std::vector<T> resampleWideDown(const std::vector<T>& src, int width, int srcHeight, int dstHeight) {
+    const WideAxis ay = wideAxis(srcHeight, dstHeight);
+    std::vector<T> dst(static_cast<std::size_t>(width) * dstHeight);
+    inBands(dstHeight, static_cast<double>(width) * dstHeight * ay.taps, [&](int yBegin, int yEnd) {
+        std::vector<double> sums(width);
+        for (int y = yBegin; y < yEnd; ++y) {
+            const double* w = &ay.weights[static_cast<std::size_t>(y) * ay.taps];
+            std::fill(sums.begin(), sums.end(), 0.0);
+            // Row after row, each column's sum in the library's order of taps.
+            for (int k = 0; k < ay.count[y]; ++k) {
+                const T* in = src.data() + static_cast<std::size_t>(ay.first[y] + k) * width;
+                for (int x = 0; x < width; ++x) sums[x] += in[x] * w[k];
+            }
+            T* out = dst.data() + static_cast<std::size_t>(y) * width;
+            for (int x = 0; x < width; ++x) out[x] = wideSample<T>(sums[x]);
+        }
+    });
+    return dst;
+}
+
+template <typename T>
+void resampleWide(const Picture& picture, Picture& out) {
+    std::vector<T> samples(static_cast<std::size_t>(picture.width) * picture.height);
+    std::memcpy(samples.data(), picture.data.data(), picture.data.size());
+    if (out.width != picture.width) samples = resampleWideAcross(samples, picture.width, picture.height, out.width);
+    if (out.height != picture.height) samples = resampleWideDown(samples, out.width, picture.height, out.height);
+    std::memcpy(out.data.data(), samples.data(), out.data.size());
+}
+
+// ---- nearest pixel ---------------------------------------------------------------------
+
+// Source pixel of each output pixel along one axis, or -1 for none: the
+// position runs from half a step on, the step added one pixel at a time in
+// double precision and truncated, as the common imaging library does it, so
+// that exact ties fall the same way.
+std::vector<int> nearestSources(int inSize, int outSize) {
+    std::vector<int> source(outSize);
+    const double step = static_cast<double>(inSize) / outSize;
+    double position = step * 0.5;
+    for (int i = 0; i < outSize; ++i, position += step) {
+        const int s = position < 0.0 ? -1 : static_cast<int>(position);
+        source[i] = s < inSize ? s : -1;
+    }
+    return source;
+}
+
 // Bi-level and palette pictures are resized with the nearest source pixel, as
 // the common imaging library does: a blend of palette indices or of on/off
-// pixels is no colour of the picture. Source pixel = floor((x + 0.5) * scale).
+// pixels is no colour of the picture. Pixels without a source stay 0.
 void resizeNearest(const Picture& picture, Picture& out) {
-    std::vector<int> column(out.width);
-    const double sx = static_cast<double>(picture.width) / out.width;
-    const double sy = static_cast<double>(picture.height) / out.height;
-    for (int x = 0; x < out.width; ++x) column[x] = std::min(static_cast<int>((x + 0.5) * sx), picture.width - 1);
+    const std::vector<int> column = nearestSources(picture.width, out.width);
+    const std::vector<int> row = nearestSources(picture.height, out.height);
     for (int y = 0; y < out.height; ++y) {
-        const std::uint8_t* s = picture.row(std::min(static_cast<int>((y + 0.5) * sy), picture.height - 1));
+        if (row[y] < 0) continue;
+        const std::uint8_t* s = picture.row(row[y]);
         std::uint8_t* d = out.row(y);
-        for (int x = 0; x < out.width; ++x) d[x] = s[column[x]];
+        for (int x = 0; x < out.width; ++x)
+            if (column[x] >= 0) d[x] = s[column[x]];
     }
 }
 
@@ -382,6 +518,7 @@ Picture resizeLanczos(const Picture& picture, int width, int height) {
     Picture out(width, height, picture.mode);
     out.palette = picture.palette;
     out.paletteAlpha = picture.paletteAlpha;
+    out.iccProfile = picture.iccProfile;
     if (width == picture.width && height == picture.height) {
         out.data = picture.data;
         return out;
@@ -389,6 +526,8 @@ Picture resizeLanczos(const Picture& picture, int width, int height) {
     switch (picture.mode) {
         case PixelMode::Bilevel:
         case PixelMode::P: resizeNearest(picture, out); break;
+        case PixelMode::I: resampleWide<std::int32_t>(picture, out); break;
+        case PixelMode::F: resampleWide<float>(picture, out); break;
         case PixelMode::I16: {
             // Native-endian 16-bit samples, copied out of the byte buffer.
             std::vector<std::uint16_t> src(picture.data.size() / 2), dst(out.data.size() / 2);

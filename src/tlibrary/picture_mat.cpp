@@ -18,6 +18,8 @@ int matType(PixelMode mode) {
         case PixelMode::RGBA:
         case PixelMode::CMYK: return CV_8UC4;
         case PixelMode::I16: return CV_16UC1;
+        case PixelMode::I: return CV_32SC1;
+        case PixelMode::F: return CV_32FC1;
     }
     throw PictureError("unknown pixel mode");
 }

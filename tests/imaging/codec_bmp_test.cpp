@@ -284,14 +284,16 @@ TEST(BmpCodec, BadFilesRaisePictureError) {
     }
 }
 
-TEST(BmpCodec, EveryTruncationFailsCleanly) {
+TEST(BmpCodec, EveryTruncationFailsOrGivesASoundPicture) {
     for (const BmpCase& c : bmpCases()) {
         SCOPED_TRACE(c.name);
         for (std::size_t n = 0; n < c.file.size(); ++n) {
+            SCOPED_TRACE(n);
             const Bytes cut(c.file.begin(), c.file.begin() + n);
-            try {
-                decodePicture(cut);
-            } catch (const PictureError&) {
+            const bool decoded = picture_fixture::expectErrorOrSoundPicture([&] { return decodePicture(cut); });
+            // Only the last row's padding, or the end marker of run-length data, may be missing.
+            if (n <= c.file.size() / 2) {
+                EXPECT_FALSE(decoded) << "half a file read as a picture";
             }
         }
     }

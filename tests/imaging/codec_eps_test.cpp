@@ -3,6 +3,10 @@
 #include <cctype>
 #include <string>
 
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "codecs_main_fixtures.h"
 #include "support/picture_fixture.h"
 #include "imaging/codecs.h"
 
@@ -32,7 +36,7 @@ TEST(EpsCodec, WritesAStandardHeaderAndTheSamplesOfEachMode) {
         const char* op;
         int bands;
     } modes[] = {{PixelMode::L, "image", 1}, {PixelMode::RGB, "false 3 colorimage", 3},
-                 {PixelMode::CMYK, "false 4 colorimage", 4}};
+                 {PixelMode::CMYK, "false 4 colorimage", 4}};  // %ImageData numbers the colour spaces as bands
     for (const auto& m : modes) {
         SCOPED_TRACE(modeName(m.mode));
         const Picture picture = patternPicture(m.mode, 37, 5);
@@ -41,6 +45,9 @@ TEST(EpsCodec, WritesAStandardHeaderAndTheSamplesOfEachMode) {
         EXPECT_EQ(eps.rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u);
         EXPECT_NE(eps.find("\n%%BoundingBox: 0 0 37 5\n"), std::string::npos);
         EXPECT_NE(eps.find("\n%%LanguageLevel: 2\n"), std::string::npos);
+        EXPECT_NE(eps.find("\n%%Page: 1 1\n%ImageData: 37 5 8 " + std::to_string(m.bands) + " 0 1 2 \"" + m.op +
+                           "\"\ngsave\n"),
+                  std::string::npos);
         EXPECT_NE(eps.find("\n/buffer " + std::to_string(37 * m.bands) + " string def\n"), std::string::npos);
         EXPECT_NE(eps.find("\n37 5 8 [37 0 0 -5 0 5]\n{ currentfile buffer readhexstring pop } bind\n"),
                   std::string::npos);
@@ -65,4 +72,26 @@ TEST(EpsCodec, PadsSamplesToWholeBuffersForVeryWideRows) {
 TEST(EpsCodec, RefusesModesWithoutAPostScriptColourSpace) {
     for (PixelMode m : {PixelMode::Bilevel, PixelMode::LA, PixelMode::P, PixelMode::RGBA, PixelMode::I16})
         EXPECT_THROW(encodePicture(Picture(2, 2, m), "eps"), PictureError) << modeName(m);
+}
+
+// Pillow takes the mode and size of an EPS file from %ImageData, without
+// running PostScript; without it every EPS is RGB to it.
+TEST(EpsCodec, PillowTakesTheColourSpaceFromTheHeader) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QDir dir(temp.path());
+    QStringList args;
+    for (PixelMode m : {PixelMode::L, PixelMode::RGB, PixelMode::CMYK}) {
+        const QString path = dir.filePath(QString(modeName(m)) + ".eps");
+        ASSERT_TRUE(codectest::writeFile(path, encodePicture(patternPicture(m, 21, 13), "eps")));
+        args << path;
+    }
+    QByteArray output;
+    ASSERT_TRUE(codectest::runPython("import sys\n"
+                                     "from PIL import Image\n"
+                                     "for path in sys.argv[1:]:\n"
+                                     "    im = Image.open(path)\n"
+                                     "    print(im.mode, im.size[0], im.size[1])\n",
+                                     args, &output));
+    EXPECT_EQ(output.toStdString(), "L 21 13\nRGB 21 13\nCMYK 21 13\n");
 }

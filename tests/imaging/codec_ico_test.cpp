@@ -127,10 +127,13 @@ TEST(IcoCodec, BadFilesRaisePictureError) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
     }
+    // A cut entry loses its AND mask (all opaque then) or its colours (an error).
     for (std::size_t n = 0; n < good.size(); ++n) {
-        try {
-            codec::decodeIco(good.data(), n);
-        } catch (const PictureError&) {
+        SCOPED_TRACE(n);
+        const bool decoded =
+            picture_fixture::expectErrorOrSoundPicture([&] { return codec::decodeIco(good.data(), n); });
+        if (n < good.size() - 16 * 4) {
+            EXPECT_FALSE(decoded) << "colours cut off, yet read as a picture";
         }
     }
 }

@@ -19,6 +19,9 @@ using picture_fixture::patternPicture;
 
 namespace {
 
+constexpr unsigned kRightToLeftOrigin = 0x10;
+constexpr unsigned kTopDownOrigin = 0x20;
+
 // The 3 x 2 RGB picture most cases store, top row first.
 const Bytes kRgb = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
 
@@ -94,10 +97,21 @@ std::vector<TgaCase> tgaCases() {
     s = {};
     s.imageType = 3, s.width = 3, s.height = 2, s.depth = 8, s.pixels = {4, 5, 6, 1, 2, 3};
     add("grey 8 bit", s, makePicture(PixelMode::L, 3, 2, {1, 2, 3, 4, 5, 6}));
+    s.descriptor = kRightToLeftOrigin;
+    add("grey 8 bit, right to left", s, makePicture(PixelMode::L, 3, 2, {3, 2, 1, 6, 5, 4}));
     s.depth = 16, s.descriptor = 8, s.pixels = {4, 40, 5, 50, 6, 60, 1, 10, 2, 20, 3, 30};
     add("grey 16 bit with alpha", s, makePicture(PixelMode::LA, 3, 2, {1, 10, 2, 20, 3, 30, 4, 40, 5, 50, 6, 60}));
+    s.descriptor = 8 | kRightToLeftOrigin;
+    add("grey 16 bit with alpha, right to left", s,
+        makePicture(PixelMode::LA, 3, 2, {3, 30, 2, 20, 1, 10, 6, 60, 5, 50, 4, 40}));
     s.depth = 1, s.descriptor = 0, s.pixels = {0x40, 0xA0};
     add("grey 1 bit", s, makePicture(PixelMode::Bilevel, 3, 2, {255, 0, 255, 0, 255, 0}));
+    s.pixels = {0x60, 0xA0};  // rows 011 and 101, each stored right to left
+    s.descriptor = kRightToLeftOrigin;
+    add("grey 1 bit, right to left", s, makePicture(PixelMode::Bilevel, 3, 2, {255, 0, 255, 255, 255, 0}));
+    s.descriptor = kRightToLeftOrigin | kTopDownOrigin;
+    add("grey 1 bit, right to left, top down", s,
+        makePicture(PixelMode::Bilevel, 3, 2, {255, 255, 0, 255, 0, 255}));
 
     // RLE: a run of four crossing the first row's end, then a raw packet of two.
     s = trueColour(0x20, {0x83, 3, 2, 1, 0x01, 6, 5, 4, 9, 8, 7});
@@ -278,14 +292,14 @@ TEST(TgaCodec, BadFilesRaisePictureError) {
     for (std::size_t n = 0; n < 18; ++n) EXPECT_THROW(codec::decodeTga(mapped.data(), n), PictureError);
 }
 
-TEST(TgaCodec, EveryTruncationFailsCleanly) {
+TEST(TgaCodec, EveryTruncationFailsOrGivesASoundPicture) {
     for (const TgaCase& c : tgaCases()) {
         SCOPED_TRACE(c.name);
+        int pictures = 0;
         for (std::size_t n = 0; n < c.file.size(); ++n) {
-            try {
-                codec::decodeTga(c.file.data(), n);
-            } catch (const PictureError&) {
-            }
+            SCOPED_TRACE(n);
+            pictures += picture_fixture::expectErrorOrSoundPicture([&] { return codec::decodeTga(c.file.data(), n); });
         }
+        EXPECT_EQ(pictures, 0) << "a cut file has no room for all its pixels";
     }
 }

@@ -29,6 +29,21 @@ inline std::uint16_t get16(const Picture& p, std::size_t index) {
 
 inline void set16(Picture& p, std::size_t index, std::uint16_t v) { std::memcpy(p.data.data() + 2 * index, &v, 2); }
 
+// Sample `index` of an I (int32) or F (float) picture.
+template <typename T>
+T get32(const Picture& p, std::size_t index) {
+    static_assert(sizeof(T) == 4, "I and F samples are four bytes");
+    T v;
+    std::memcpy(&v, p.data.data() + 4 * index, 4);
+    return v;
+}
+
+template <typename T>
+void set32(Picture& p, std::size_t index, T v) {
+    static_assert(sizeof(T) == 4, "I and F samples are four bytes");
+    std::memcpy(p.data.data() + 4 * index, &v, 4);
+}
+
 // Smooth content (lossy codecs keep it well) with distinct values per band.
 inline Picture makePicture(PixelMode mode, int w, int h) {
     Picture p(w, h, mode);
@@ -72,6 +87,9 @@ inline Picture makePicture(PixelMode mode, int w, int h) {
                     px[3] = static_cast<std::uint8_t>(200 - gx / 2);
                     break;
                 case PixelMode::I16: set16(p, i, static_cast<std::uint16_t>(x * 1531 + y * 977)); break;
+                // Beyond 16 bits and below zero.
+                case PixelMode::I: set32(p, i, static_cast<std::int32_t>(x * 100003 - y * 77777 - 400)); break;
+                case PixelMode::F: set32(p, i, static_cast<float>(x * 7.25 - y * 3.5 + 0.125)); break;
             }
         }
     }

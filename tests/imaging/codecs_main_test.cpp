@@ -72,6 +72,8 @@ const RoundTripCase kRoundTrips[] = {
     {"tiff", PixelMode::RGBA, PixelMode::RGBA, 0, 0},
     {"tiff", PixelMode::CMYK, PixelMode::CMYK, 0, 0},
     {"tiff", PixelMode::I16, PixelMode::I16, 0, 0},
+    {"tiff", PixelMode::I, PixelMode::I, 0, 0},
+    {"tiff", PixelMode::F, PixelMode::F, 0, 0},
     // Lossy: smooth content stays close.
     {"jpeg", PixelMode::L, PixelMode::L, 8, 1.5},
     {"jpeg", PixelMode::RGB, PixelMode::RGB, 24, 3.5},
@@ -313,6 +315,12 @@ if args[0] == "make":
     save(rgb.convert("1"), "group4.tiff", compression="group4")
     save(rgb, "jpeg.tiff", compression="jpeg")
     save(grey16, "grey16.tiff")
+    wide = [(i * 2654435761) % 4294967296 - 2147483648 for i in range(w * h)]
+    save(Image.frombytes("I", (w, h), b"".join(v.to_bytes(4, "little", signed=True) for v in wide)), "grey32.tiff")
+    floats = Image.frombytes("I", (w, h), b"".join((i * 40503 - 700000).to_bytes(4, "little", signed=True)
+                                                   for i in range(w * h))).convert("F")
+    save(floats.point(lambda v: v / 1024.0), "float.tiff")
+    save(floats, "float_lzw.tiff", compression="tiff_lzw")
     save(rgba, "lossless.webp", lossless=True)
     save(rgb, "lossy.webp", quality=80)
     save(rgb, "animated.webp", save_all=True, append_images=[rgb.rotate(180)], duration=100, lossless=True)
@@ -323,7 +331,7 @@ for name in sorted(os.listdir(d)):
         continue
     im = Image.open(os.path.join(d, name))
     im.load()
-    if im.mode == "I":
+    if im.mode == "I" and name.startswith("png"):  # 16-bit PNG, which we read as I;16
         im = im.convert("I;16")
     with open(os.path.join(d, name + ".raw"), "wb") as f:
         f.write(im.tobytes())
@@ -376,7 +384,8 @@ TEST(CodecPillow, PillowReadsWhatWeWriteAsWeDo) {
         {"jpeg", PixelMode::L},       {"jpeg", PixelMode::RGB}, {"jpeg", PixelMode::CMYK}, {"png", PixelMode::Bilevel},
         {"png", PixelMode::LA},       {"png", PixelMode::P},    {"png", PixelMode::RGBA},  {"png", PixelMode::I16},
         {"tiff", PixelMode::Bilevel}, {"tiff", PixelMode::LA},  {"tiff", PixelMode::P},    {"tiff", PixelMode::RGBA},
-        {"tiff", PixelMode::CMYK},    {"tiff", PixelMode::I16}, {"webp", PixelMode::RGB},  {"webp", PixelMode::RGBA}};
+        {"tiff", PixelMode::CMYK},    {"tiff", PixelMode::I16}, {"tiff", PixelMode::I},    {"tiff", PixelMode::F},
+        {"webp", PixelMode::RGB},     {"webp", PixelMode::RGBA}};
     std::vector<std::string> files;
     for (const auto& w : written) {
         std::string name = std::string(w.format) + "_" + modeName(w.mode);
@@ -401,7 +410,7 @@ TEST(CodecPillow, WeReadWhatPillowWritesAsPillowDoes) {
     QByteArray output;
     ASSERT_TRUE(runPython(kPillowScript, {QStringLiteral("make"), temp.path()}, &output));
     const auto views = parsePillowOutput(output);
-    EXPECT_EQ(views.size(), 13u);
+    EXPECT_EQ(views.size(), 16u);
     for (const auto& [file, view] : views) expectSameAsPillow(dir, file, view, isLossy(file) ? 1 : 0);
 
     // The transparent palette entry survives.

@@ -3,8 +3,10 @@
 #include <tiffio.h>
 
 #include <QTemporaryDir>
+#include <climits>
 
 #include "codecs_main_fixtures.h"
+#include "imaging/atomic_file.h"
 #include "imaging/codecs.h"
 
 using namespace imaging;
@@ -270,6 +272,294 @@ TEST(TiffCodec, AlphaIsWrittenUnassociated) {
     ASSERT_EQ(count, 1);
     EXPECT_EQ(kinds[0], EXTRASAMPLE_UNASSALPHA);
     TIFFClose(tif);
+}
+
+// ---- 32-bit grey: modes I and F ------------------------------------------------------
+
+struct WideCase {
+    const char* name;
+    std::uint16_t sampleFormat;
+    std::uint16_t bits;
+    std::uint16_t photometric;
+    std::uint16_t compression;
+    std::uint16_t predictor;
+    bool tiled;
+    PixelMode expected;
+};
+
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
+
+// The stored value at (x, y), as a double: wide ranges, below zero where the
+// sample format allows it.
+double wideValue(const WideCase& c, int x, int y) {
+    if (c.sampleFormat == SAMPLEFORMAT_IEEEFP) return static_cast<float>((x - 10) * 3.75 + y * 0.001);
+    if (c.sampleFormat == SAMPLEFORMAT_UINT) return static_cast<double>(x) * 110000000.0 + y;  // past INT_MAX
+    if (c.bits == 16) return (x - 18) * 1700 + y;
+    return (x - 18) * 100000007.0 + y;
+}
+
+Bytes writeWideWithLibtiff(const WideCase& c) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("w.tiff");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+    if (c.predictor) TIFFSetField(tif, TIFFTAG_PREDICTOR, c.predictor);
+    const int bytes = c.bits / 8;
+    auto put = [&](std::uint8_t* at, double v) {
+        if (c.sampleFormat == SAMPLEFORMAT_IEEEFP) {
+            const auto f = static_cast<float>(v);
+            std::memcpy(at, &f, 4);
+        } else if (c.bits == 16) {
+            const auto i = static_cast<std::int16_t>(v);
+            std::memcpy(at, &i, 2);
+        } else if (c.sampleFormat == SAMPLEFORMAT_UINT) {
+            const auto u = static_cast<std::uint32_t>(v);
+            std::memcpy(at, &u, 4);
+        } else {
+            const auto i = static_cast<std::int32_t>(v);
+            std::memcpy(at, &i, 4);
+        }
+    };
+    bool ok = true;
+    if (c.tiled) {
+        const int tile = 16;
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, tile);
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(TIFFTileSize(tif)));
+        for (int ty = 0; ty < kHeight && ok; ty += tile)
+            for (int tx = 0; tx < kWidth && ok; tx += tile) {
+                std::fill(buffer.begin(), buffer.end(), 0);
+                for (int y = ty; y < std::min(ty + tile, kHeight); ++y)
+                    for (int x = tx; x < std::min(tx + tile, kWidth); ++x)
+                        put(buffer.data() + ((y - ty) * tile + (x - tx)) * bytes, wideValue(c, x, y));
+                ok = TIFFWriteTile(tif, buffer.data(), tx, ty, 0, 0) >= 0;
+            }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+        std::vector<std::uint8_t> row(static_cast<std::size_t>(kWidth) * bytes);
+        for (int y = 0; y < kHeight && ok; ++y) {
+            for (int x = 0; x < kWidth; ++x) put(row.data() + x * bytes, wideValue(c, x, y));
+            ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+        }
+    }
+    ok = ok && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return ok ? readFile(path) : Bytes();
+}
+
+class TiffWideGrey : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(TiffWideGrey, ReadsTheSamplesAsTheyAre) {
+    const WideCase& c = GetParam();
+    const Bytes tiff = writeWideWithLibtiff(c);
+    ASSERT_FALSE(tiff.empty());
+    const Picture decoded = codec::decodeTiff(tiff.data(), tiff.size());
+    expectSameShape(decoded, c.expected, kWidth, kHeight);
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * kWidth + x;
+            const double v = wideValue(c, x, y);
+            if (c.expected == PixelMode::F)
+                wrong += get32<float>(decoded, i) != static_cast<float>(v);
+            else
+                wrong += get32<std::int32_t>(decoded, i) != static_cast<std::int32_t>(std::min<double>(v, INT_MAX));
+        }
+    EXPECT_EQ(wrong, 0);
+}
+
+const WideCase kWideCases[] = {
+    {"float", SAMPLEFORMAT_IEEEFP, 32, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, PixelMode::F},
+    {"float_predicted_deflate_tiled", SAMPLEFORMAT_IEEEFP, 32, PHOTOMETRIC_MINISBLACK, COMPRESSION_ADOBE_DEFLATE,
+     PREDICTOR_FLOATINGPOINT, true, PixelMode::F},
+    // Floats have no white to invert against: taken as they are.
+    {"float_min_is_white", SAMPLEFORMAT_IEEEFP, 32, PHOTOMETRIC_MINISWHITE, COMPRESSION_LZW, 0, false, PixelMode::F},
+    {"int32", SAMPLEFORMAT_INT, 32, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, false, PixelMode::I},
+    {"int32_predicted_lzw", SAMPLEFORMAT_INT, 32, PHOTOMETRIC_MINISBLACK, COMPRESSION_LZW, PREDICTOR_HORIZONTAL,
+     false, PixelMode::I},
+    {"uint32_clamped", SAMPLEFORMAT_UINT, 32, PHOTOMETRIC_MINISBLACK, COMPRESSION_NONE, 0, true, PixelMode::I},
+    {"int16", SAMPLEFORMAT_INT, 16, PHOTOMETRIC_MINISBLACK, COMPRESSION_PACKBITS, 0, false, PixelMode::I},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffWideGrey, ::testing::ValuesIn(kWideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TiffCodec, WritesIAndFAsThirtyTwoBitSignedAndFloatSamples) {
+    QTemporaryDir dir;
+    for (const auto& [mode, format] : {std::pair{PixelMode::I, SAMPLEFORMAT_INT}, {PixelMode::F, SAMPLEFORMAT_IEEEFP}}) {
+        SCOPED_TRACE(modeName(mode));
+        const QString path = dir.filePath(QString(modeName(mode)) + ".tiff");
+        ASSERT_TRUE(writeFile(path, encodePicture(makePicture(mode, 30, 20), "tiff")));
+        TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+        ASSERT_NE(tif, nullptr);
+        std::uint16_t bits = 0, sampleFormat = 0, photometric = 0;
+        TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+        TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+        EXPECT_EQ(bits, 32);
+        EXPECT_EQ(sampleFormat, format);
+        EXPECT_EQ(photometric, PHOTOMETRIC_MINISBLACK);
+        TIFFClose(tif);
+    }
+}
+
+// ---- colour profiles ----------------------------------------------------------------
+
+const char* kPillowProfiles = R"PY(
+import sys
+from PIL import Image
+ours, theirs, profile = sys.argv[1], sys.argv[2], bytes.fromhex(sys.argv[3])
+print(Image.open(ours).info.get("icc_profile", b"").hex())
+Image.new("RGB", (5, 4), (10, 20, 30)).save(theirs, icc_profile=profile)
+)PY";
+
+TEST(TiffCodec, KeepsTheColourProfileBothWaysAndPillowAgrees) {
+    Picture picture = makePicture(PixelMode::RGB, 30, 20);
+    for (int i = 0; i < 300; ++i) picture.iccProfile.push_back(static_cast<std::uint8_t>(i * 7 + 1));
+    const Bytes tiff = encodePicture(picture, "tiff");
+    EXPECT_EQ(decodePicture(tiff).iccProfile, picture.iccProfile);
+    EXPECT_TRUE(decodePicture(encodePicture(makePicture(PixelMode::RGB, 30, 20), "tiff")).iccProfile.empty());
+
+    QTemporaryDir dir;
+    const QString ours = dir.filePath("ours.tiff"), theirs = dir.filePath("theirs.tiff");
+    ASSERT_TRUE(writeFile(ours, tiff));
+    const Bytes otherProfile = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+    QByteArray output;
+    ASSERT_TRUE(runPython(kPillowProfiles, {ours, theirs, QStringLiteral("0102030405060708090a0b0c0d")}, &output));
+    EXPECT_EQ(QByteArray::fromHex(output.trimmed()), QByteArray(reinterpret_cast<const char*>(picture.iccProfile.data()),
+                                                                static_cast<int>(picture.iccProfile.size())));
+    EXPECT_EQ(openPicture(theirs.toStdString()).iccProfile, otherProfile);
+}
+
+// ---- strips that lie ------------------------------------------------------------------
+
+// Classic little-endian TIFF: where value `index` of `tag` in the first
+// directory is stored, and its size in bytes.
+std::pair<std::size_t, int> valueAt(const Bytes& b, std::uint16_t tag, std::size_t index) {
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(b[at] | b[at + 1] << 8); };
+    auto u32 = [&](std::size_t at) { return static_cast<std::size_t>(u16(at) | u16(at + 2) << 16); };
+    const std::size_t ifd = u32(4);
+    for (std::size_t e = ifd + 2; e < ifd + 2 + 12 * u16(ifd); e += 12) {
+        if (u16(e) != tag) continue;
+        const int size = u16(e + 2) == 3 ? 2 : 4;
+        const std::size_t count = u32(e + 4);
+        if (index >= count) break;
+        return {(count * size <= 4 ? e + 8 : u32(e + 8)) + index * size, size};
+    }
+    ADD_FAILURE() << "no value " << index << " of tag " << tag;
+    return {0, 0};
+}
+
+std::uint32_t tagValue(const Bytes& b, std::uint16_t tag, std::size_t index = 0) {
+    const auto [at, size] = valueAt(b, tag, index);
+    std::uint32_t v = 0;
+    for (int i = 0; i < size; ++i) v |= static_cast<std::uint32_t>(b[at + i]) << (8 * i);
+    return v;
+}
+
+Bytes withTag(Bytes b, std::uint16_t tag, std::size_t index, std::uint32_t v) {
+    const auto [at, size] = valueAt(b, tag, index);
+    for (int i = 0; i < size; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    return b;
+}
+
+TEST(TiffCodec, StripsOutsideTheFileOrShorterThanTheirRowsFail) {
+    const Bytes twoStrips = encodePicture(makePicture(PixelMode::RGB, 200, 150), "tiff");  // 109 rows a strip
+    const Bytes oneStrip = encodePicture(makePicture(PixelMode::L, 40, 30), "tiff");
+    const Bytes tiled = writeWithLibtiff(kTiffCases[13], 1);  // RGBA, uncompressed 16 x 16 tiles
+    ASSERT_EQ(tagValue(twoStrips, TIFFTAG_ROWSPERSTRIP), 109u);
+    ASSERT_EQ(tagValue(tiled, TIFFTAG_TILEWIDTH), 16u);
+    for (const Bytes* good : {&twoStrips, &oneStrip, &tiled})
+        EXPECT_NO_THROW(codec::decodeTiff(good->data(), good->size()));
+
+    const auto size = static_cast<std::uint32_t>(twoStrips.size());
+    const struct {
+        const char* name;
+        Bytes file;
+        const char* error;
+    } cases[] = {
+        // libtiff makes up byte counts for the strips a raised height adds.
+        {"height raised", withTag(twoStrips, TIFFTAG_IMAGELENGTH, 0, 60000), "strip "},
+        {"height raised, one strip", withTag(oneStrip, TIFFTAG_IMAGELENGTH, 0, 60000), "strip 1 has no data"},
+        {"height and rows per strip raised",
+         withTag(withTag(oneStrip, TIFFTAG_IMAGELENGTH, 0, 60000), TIFFTAG_ROWSPERSTRIP, 0, 60000),
+         "lies outside the file"},
+        {"strip past the end", withTag(twoStrips, TIFFTAG_STRIPOFFSETS, 1, size + 100), "strip 1 lies outside the file"},
+        {"strip running past the end",
+         withTag(twoStrips, TIFFTAG_STRIPBYTECOUNTS, 1, tagValue(twoStrips, TIFFTAG_STRIPBYTECOUNTS, 1) + 10000),
+         "strip 1 lies outside the file"},
+        {"strip shorter than its rows",
+         withTag(twoStrips, TIFFTAG_STRIPBYTECOUNTS, 0, tagValue(twoStrips, TIFFTAG_STRIPBYTECOUNTS, 0) - 1),
+         "strip 0 is shorter than its rows"},
+        {"tile shorter than its rows", withTag(tiled, TIFFTAG_TILEBYTECOUNTS, 2, 100), "tile 2 is shorter"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const Picture p = codec::decodeTiff(c.file.data(), c.file.size());
+            ADD_FAILURE() << "read as a " << p.width << " x " << p.height << " picture";
+        } catch (const PictureError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+// ---- writing into a sink ----------------------------------------------------------------
+
+// Records the writes; fails (as a full disk does) once `limit` bytes would be passed.
+class RecordingSink final : public ByteSink {
+public:
+    explicit RecordingSink(std::size_t limit = SIZE_MAX) : limit_(limit) {}
+    void write(const void* data, std::size_t size) override {
+        if (memory.position() + size > limit_) throw FileWriteError("no space left on the test sink");
+        largestWrite = std::max(largestWrite, size);
+        ++writes;
+        memory.write(data, size);
+    }
+    std::uint64_t position() const override { return memory.position(); }
+    void seek(std::uint64_t offset) override { memory.seek(offset); }
+
+    MemorySink memory;
+    std::size_t largestWrite = 0;
+    int writes = 0;
+
+private:
+    std::size_t limit_;
+};
+
+TEST(TiffCodec, StreamsStripsIntoTheSinkFromWhereItStands) {
+    const Picture picture = makePicture(PixelMode::RGB, 300, 300);  // 270 000 bytes of samples
+    RecordingSink sink;
+    const Bytes prefix = {'a', 'b', 'c'};
+    sink.write(prefix.data(), prefix.size());
+    codec::encodeTiff(picture, sink);
+    EXPECT_LE(sink.largestWrite, 65536u);  // a strip at a time, never the whole file
+    EXPECT_GT(sink.writes, 5);
+    const Bytes& all = sink.memory.bytes;
+    ASSERT_TRUE(std::equal(prefix.begin(), prefix.end(), all.begin()));
+    expectSamePicture(decodePicture(all.data() + 3, all.size() - 3), picture);
+}
+
+TEST(TiffCodec, SinkFailuresReachTheCallerAsTheyWere) {
+    const Picture picture = makePicture(PixelMode::RGBA, 200, 200);
+    const std::size_t whole = encodePicture(picture, "tiff").size();
+    for (std::size_t limit : {std::size_t{4}, std::size_t{50000}, whole - 20}) {  // header, strips, directory
+        SCOPED_TRACE(limit);
+        RecordingSink sink(limit);
+        try {
+            codec::encodeTiff(picture, sink);
+            ADD_FAILURE() << "no error";
+        } catch (const FileWriteError& e) {
+            EXPECT_STREQ(e.what(), "no space left on the test sink");
+        }
+    }
 }
 
 }  // namespace

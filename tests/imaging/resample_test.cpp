@@ -19,8 +19,8 @@ using namespace imaging;
 
 namespace {
 
-constexpr PixelMode kAllModes[] = {PixelMode::Bilevel, PixelMode::L,    PixelMode::LA,   PixelMode::P,
-                                   PixelMode::RGB,     PixelMode::RGBA, PixelMode::CMYK, PixelMode::I16};
+constexpr PixelMode kAllModes[] = {PixelMode::Bilevel, PixelMode::L,    PixelMode::LA,   PixelMode::P,   PixelMode::RGB,
+                                   PixelMode::RGBA,    PixelMode::CMYK, PixelMode::I16, PixelMode::I, PixelMode::F};
 
 std::uint16_t sample16(const Picture& p, std::size_t i) {
     std::uint16_t v;
@@ -39,7 +39,8 @@ Picture photoLike(int width, int height, PixelMode mode) {
         state = state * 1664525u + 1013904223u;
         return static_cast<int>(state >> 27) - 16;  // -16 .. 15
     };
-    const int bands = bandCount(mode);
+    const bool wide = mode == PixelMode::I || mode == PixelMode::F;
+    const int bands = wide ? 4 : bandCount(mode);  // I and F: four bytes of pattern, made wide below
     const bool alphaLast = mode == PixelMode::LA || mode == PixelMode::RGBA;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -58,6 +59,21 @@ Picture photoLike(int width, int height, PixelMode mode) {
         }
     if (mode == PixelMode::Bilevel)
         for (auto& v : p.data) v = v > 128 ? 255 : 0;
+    if (mode == PixelMode::I || mode == PixelMode::F) {
+        // The same picture spread over a wide range, below zero and with
+        // fractions (F), from the first byte of each sample.
+        for (std::size_t i = 0; i < p.data.size() / 4; ++i) {
+            const int v = p.data[4 * i];
+            const int fine = p.data[4 * i + 1];
+            if (mode == PixelMode::I) {
+                const std::int32_t wide = v * 7000003 - 900000000 + fine;
+                std::memcpy(&p.data[4 * i], &wide, 4);
+            } else {
+                const float wide = static_cast<float>(v * 1.37 - 100.0 + fine / 1024.0);
+                std::memcpy(&p.data[4 * i], &wide, 4);
+            }
+        }
+    }
     if (mode == PixelMode::P) {
         for (int i = 0; i < 256; ++i) p.palette.insert(p.palette.end(), {std::uint8_t(i), std::uint8_t(255 - i), 7});
         p.paletteAlpha = {0, 128};
@@ -77,13 +93,15 @@ Picture uniform(int width, int height, PixelMode mode, std::vector<int> pixel) {
 
 // ---- sizes, modes and the picture's other fields --------------------------------
 
-TEST(ResizeLanczos, KeepsModeAndPaletteAndDropsFormatForEveryMode) {
+TEST(ResizeLanczos, KeepsModePaletteAndColourProfileAndDropsFormatForEveryMode) {
     for (PixelMode mode : kAllModes)
         for (auto [w, h] : {std::pair{13, 7}, std::pair{80, 50}, std::pair{31, 90}, std::pair{1, 1}}) {
             SCOPED_TRACE(std::string(modeName(mode)) + " to " + std::to_string(w) + "x" + std::to_string(h));
             Picture source = photoLike(40, 30, mode);
             source.format = "png";
+            source.iccProfile = {0, 0, 2, 0x30, 'a', 'c', 's', 'p'};
             const Picture out = resizeLanczos(source, w, h);
+            EXPECT_EQ(out.iccProfile, source.iccProfile);
             EXPECT_EQ(out.width, w);
             EXPECT_EQ(out.height, h);
             EXPECT_EQ(out.mode, mode);
@@ -279,6 +297,8 @@ TEST_P(AgreesWithPillow, WithinALevel) {
     RecordProperty("max_difference", worst);
     if (c.mode == PixelMode::P || c.mode == PixelMode::Bilevel) {
         EXPECT_EQ(worst, 0);  // both pick the nearest pixel
+    } else if (c.mode == PixelMode::I || c.mode == PixelMode::F) {
+        EXPECT_TRUE(rawPixelBytes(ours) == theirs) << "32-bit samples differ";  // the same double-precision sums
     } else {
         EXPECT_LT(mean, 0.01);
         EXPECT_LE(worst, 2);
@@ -297,7 +317,15 @@ INSTANTIATE_TEST_SUITE_P(
                     PillowCase{"la_enlarge", PixelMode::LA, 61, 47, 150, 101},
                     PillowCase{"cmyk_mixed", PixelMode::CMYK, 120, 80, 50, 170},
                     PillowCase{"p_shrink", PixelMode::P, 301, 203, 97, 61},
-                    PillowCase{"bilevel_enlarge", PixelMode::Bilevel, 61, 47, 150, 101}),
+                    PillowCase{"bilevel_enlarge", PixelMode::Bilevel, 61, 47, 150, 101},
+                    // Scales at which some source positions fall exactly on a pixel's edge.
+                    PillowCase{"p_enlarge_ties", PixelMode::P, 100, 60, 150, 90},
+                    PillowCase{"p_shrink_ties", PixelMode::P, 120, 64, 100, 96},
+                    PillowCase{"bilevel_ties", PixelMode::Bilevel, 64, 120, 96, 100},
+                    PillowCase{"i_shrink", PixelMode::I, 301, 203, 97, 61},
+                    PillowCase{"i_enlarge_across", PixelMode::I, 61, 47, 150, 47},
+                    PillowCase{"f_mixed", PixelMode::F, 120, 80, 50, 170},
+                    PillowCase{"f_shrink_down", PixelMode::F, 64, 300, 64, 71}),
     [](const testing::TestParamInfo<PillowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

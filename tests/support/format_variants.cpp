@@ -447,7 +447,7 @@ std::vector<Variant> encodedVariants() {
     transparentPalette.paletteAlpha = {255, 0, 128};
     std::vector<std::pair<std::string, Picture>> pictures;
     for (PixelMode m : {PixelMode::Bilevel, PixelMode::L, PixelMode::LA, PixelMode::P, PixelMode::RGB,
-                        PixelMode::RGBA, PixelMode::CMYK, PixelMode::I16})
+                        PixelMode::RGBA, PixelMode::CMYK, PixelMode::I16, PixelMode::I, PixelMode::F})
         pictures.emplace_back(modeName(m), sample_pictures::patternPicture(m, 5, 3));
     pictures.emplace_back("PA", transparentPalette);
     pictures.emplace_back("RGBA-icon", sample_pictures::patternPicture(PixelMode::RGBA, 24, 17));
