@@ -1,14 +1,17 @@
 // WEBP through libwebp. Reading goes through the demuxer so that animated
-// files give their first frame; writing is lossy, from RGB or RGBA.
+// files give their first frame; writing is lossy, from RGB or RGBA. A colour
+// profile is read from the ICCP chunk and written back through the muxer.
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "imaging/codecs.h"
+#include "imaging/icc_profile.h"
 
 namespace imaging::codec {
 
@@ -47,6 +50,43 @@ struct IteratorGuard {
     WebPIterator* iterator;
     ~IteratorGuard() { WebPDemuxReleaseIterator(iterator); }
 };
+
+struct ChunkIteratorGuard {
+    WebPChunkIterator* iterator;
+    ~ChunkIteratorGuard() { WebPDemuxReleaseChunkIterator(iterator); }
+};
+
+// The ICCP chunk of an extended file, if it has one.
+std::vector<std::uint8_t> iccProfileOf(WebPDemuxer* demux) {
+    if (!(WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG)) return {};
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) return {};
+    ChunkIteratorGuard guard{&chunk};
+    return std::vector<std::uint8_t>(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+}
+
+struct MuxDeleter {
+    void operator()(WebPMux* m) const { WebPMuxDelete(m); }
+};
+
+struct WebpDataGuard {
+    WebPData data;
+    ~WebpDataGuard() { WebPDataClear(&data); }
+};
+
+// The encoded picture with an ICCP chunk, as the muxer lays it out (a VP8X
+// header with the profile flag before the image).
+void writeWithProfile(const WebPMemoryWriter& encoded, const std::vector<std::uint8_t>& profile, ByteSink& out) {
+    std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxNew());
+    if (!mux) throw PictureError("cannot write WEBP: out of memory");
+    const WebPData image{encoded.mem, encoded.size};
+    const WebPData icc{profile.data(), profile.size()};
+    WebpDataGuard assembled{};
+    if (WebPMuxSetImage(mux.get(), &image, 0) != WEBP_MUX_OK || WebPMuxSetChunk(mux.get(), "ICCP", &icc, 0) != WEBP_MUX_OK ||
+        WebPMuxAssemble(mux.get(), &assembled.data) != WEBP_MUX_OK)
+        throw PictureError("cannot write WEBP: cannot add the colour profile");
+    out.write(assembled.data.bytes, assembled.data.size);
+}
 
 // Decodes one frame's bitstream into caller-owned RGB or RGBA memory.
 void decodeFrame(const WebPData& fragment, WEBP_CSP_MODE colorspace, std::uint8_t* out, int stride, std::size_t size) {
@@ -169,6 +209,7 @@ Picture decodeWebp(const std::uint8_t* data, std::size_t size) {
     Picture picture(static_cast<int>(canvasWidth), static_cast<int>(canvasHeight),
                     alpha ? PixelMode::RGBA : PixelMode::RGB);
 
+    picture.iccProfile = iccProfileOf(demux.get());
     if (coversCanvas) {
         decodeFrame(frame.fragment, alpha ? MODE_RGBA : MODE_RGB, picture.data.data(),
                     static_cast<int>(picture.rowBytes()), picture.data.size());
@@ -220,7 +261,8 @@ void encodeWebp(const Picture& picture, std::optional<int> quality, ByteSink& ou
     frame.custom_ptr = &writer;
     if (!WebPEncode(&config, &frame))
         throw PictureError(std::string("cannot write WEBP: ") + encodeErrorText(frame.error_code));
-    out.write(writer.mem, writer.size);
+    if (iccProfileFits(picture.iccProfile, SampleSpace::Rgb)) writeWithProfile(writer, picture.iccProfile, out);
+    else out.write(writer.mem, writer.size);
 }
 
 }  // namespace imaging::codec
