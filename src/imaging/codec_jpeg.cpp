@@ -259,6 +259,8 @@ Picture decodeJpeg(const std::uint8_t* data, std::size_t size) {
 
     const jpeg_decompress_struct& cinfo = reader->cinfo;
     checkPictureSize(cinfo.image_width, cinfo.image_height);
+    // Saved markers live until the decompression ends.
+    std::vector<std::uint8_t> profile = iccProfileFromMarkers(cinfo.marker_list);
     PixelMode mode;
     switch (cinfo.out_color_space) {
         case JCS_GRAYSCALE: mode = PixelMode::L; break;
@@ -279,7 +281,7 @@ Picture decodeJpeg(const std::uint8_t* data, std::size_t size) {
 
     // libjpeg hands Adobe CMYK/YCCK back as stored, i.e. inverted.
     if (mode == PixelMode::CMYK && cinfo.saw_Adobe_marker) invertBytes(picture.data.data(), picture.data.size());
-    picture.iccProfile = iccProfileFromMarkers(cinfo.marker_list);
+    picture.iccProfile = std::move(profile);
     return picture;
 }
 

@@ -277,7 +277,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kChunk = 1u << 20;
+    static constexpr std::size_t kChunk = 256u << 10;
     void flush() {
         writeChunk(out_, "IDAT", buffer_.data(), buffer_.size());
         buffer_.clear();
