@@ -68,7 +68,7 @@ TEST(WebpCodec, EveryModeIsWrittenAsRgbOrRgba) {
         const Bytes webp = encodePicture(c.picture, "webp", std::nullopt);
         const Picture decoded = codec::decodeWebp(webp.data(), webp.size());
         expectSameShape(decoded, c.expected, 16, 16);
-        EXPECT_LE(difference(decoded, flatPicture(c.expected, 16, 16, c.pixel)).max, 3);
+        EXPECT_LE(difference(decoded, flatPicture(c.expected, 16, 16, c.pixel)).max, 1);  // measured: 0 or 1
     }
 }
 
