@@ -7,11 +7,14 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
 #include "imaging/codecs.h"
+#include "imaging/cpu_count.h"
 #include "imaging/icc_profile.h"
+#include "imaging/run_tasks.h"
 
 namespace imaging::codec {
 
@@ -177,6 +180,80 @@ struct WriterGuard {
     ~WriterGuard() { WebPMemoryWriterClear(writer); }
 };
 
+// ---- import -------------------------------------------------------------------
+
+// The encoder codes from Y, U and V planes (and A), which the library's import
+// computes on one thread, two rows at a time, each pair on its own: alpha
+// decides per pair how U and V are averaged, and a pair without transparency
+// is averaged as in an opaque picture. So bands that start on even rows,
+// imported one by one and copied into place, give the very planes of a whole
+// import, on as many threads as there are cores.
+constexpr int kImportBandRows = 64;
+
+bool anyTranslucent(const std::uint8_t* rgba, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i)
+        if (rgba[4 * i + 3] != 255) return true;
+    return false;
+}
+
+bool importBand(WebPPicture& whole, const std::uint8_t* pixels, int channels, int first, int rows) {
+    const int width = whole.width;
+    const int stride = width * channels;
+    WebPPicture band;
+    if (!WebPPictureInit(&band)) return false;
+    PictureGuard guard{&band};
+    band.width = width;
+    band.height = rows;
+    const std::uint8_t* start = pixels + static_cast<std::size_t>(first) * stride;
+    if (!(channels == 4 ? WebPPictureImportRGBA(&band, start, stride) : WebPPictureImportRGB(&band, start, stride)))
+        return false;
+    const auto copyRows = [](std::uint8_t* to, int toStride, const std::uint8_t* from, int fromStride, int count,
+                             int bytes) {
+        for (int r = 0; r < count; ++r)
+            std::memcpy(to + static_cast<std::size_t>(r) * toStride, from + static_cast<std::size_t>(r) * fromStride,
+                        static_cast<std::size_t>(bytes));
+    };
+    copyRows(whole.y + static_cast<std::size_t>(first) * whole.y_stride, whole.y_stride, band.y, band.y_stride, rows,
+             width);
+    const int uvRows = (rows + 1) / 2, uvWidth = (width + 1) / 2;
+    const std::size_t uvAt = static_cast<std::size_t>(first / 2) * whole.uv_stride;
+    copyRows(whole.u + uvAt, whole.uv_stride, band.u, band.uv_stride, uvRows, uvWidth);
+    copyRows(whole.v + uvAt, whole.uv_stride, band.v, band.uv_stride, uvRows, uvWidth);
+    if (whole.a) {
+        std::uint8_t* to = whole.a + static_cast<std::size_t>(first) * whole.a_stride;
+        if (band.a) copyRows(to, whole.a_stride, band.a, band.a_stride, rows, width);
+        else
+            for (int r = 0; r < rows; ++r) std::memset(to + static_cast<std::size_t>(r) * whole.a_stride, 255, width);
+    }
+    return true;
+}
+
+// Same planes as WebPPictureImportRGB / WebPPictureImportRGBA.
+bool importPixels(WebPPicture& frame, const std::uint8_t* pixels, bool withAlpha) {
+    const int channels = withAlpha ? 4 : 3;
+    const int bands = (frame.height + kImportBandRows - 1) / kImportBandRows;
+    const int threads = std::min(availableCores(), bands);
+    if (threads < 2)
+        return withAlpha ? WebPPictureImportRGBA(&frame, pixels, frame.width * 4)
+                         : WebPPictureImportRGB(&frame, pixels, frame.width * 3);
+
+    frame.use_argb = 0;
+    const bool translucent =
+        withAlpha && anyTranslucent(pixels, static_cast<std::size_t>(frame.width) * frame.height);
+    frame.colorspace = translucent ? WEBP_YUV420A : WEBP_YUV420;
+    if (!WebPPictureAlloc(&frame)) return false;
+    std::atomic<int> next{0};
+    std::atomic<bool> ok{true};
+    runTasks(threads, [&](int) {
+        for (int b = next++; b < bands && ok; b = next++) {
+            const int first = b * kImportBandRows;
+            if (!importBand(frame, pixels, channels, first, std::min(kImportBandRows, frame.height - first)))
+                ok = false;
+        }
+    });
+    return ok;
+}
+
 }  // namespace
 
 Picture decodeWebp(const std::uint8_t* data, std::size_t size) {
@@ -242,7 +319,7 @@ void encodeWebp(const Picture& picture, std::optional<int> quality, ByteSink& ou
     if (!WebPConfigInit(&config)) throw PictureError("cannot write WEBP: library version mismatch");
     config.quality = static_cast<float>(std::clamp(quality.value_or(80), 0, 100));
     config.lossless = 0;
-    config.thread_level = 1;  // same bytes, analysis on a second thread
+    config.thread_level = 1;  // same bytes; alpha coded beside the picture, analysis on two threads
     if (!WebPValidateConfig(&config)) throw PictureError("cannot write WEBP: invalid settings");
 
     WebPPicture frame;
@@ -250,9 +327,7 @@ void encodeWebp(const Picture& picture, std::optional<int> quality, ByteSink& ou
     PictureGuard frameGuard{&frame};
     frame.width = picture.width;
     frame.height = picture.height;
-    const int ok = withAlpha ? WebPPictureImportRGBA(&frame, pixels, picture.width * 4)
-                             : WebPPictureImportRGB(&frame, pixels, picture.width * 3);
-    if (!ok) throw PictureError("cannot write WEBP: out of memory");
+    if (!importPixels(frame, pixels, withAlpha)) throw PictureError("cannot write WEBP: out of memory");
 
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
