@@ -112,8 +112,20 @@ Picture decodePicture(const std::uint8_t* bytes, std::size_t size) {
 std::vector<std::uint8_t> readPictureFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
-    // Whole blocks at a time: a character-wise read costs more than decoding.
+    // One read of the size the file has, when it tells its size: growing a
+    // buffer block by block costs more than decoding and holds more memory.
     std::vector<std::uint8_t> bytes;
+    if (in.seekg(0, std::ios::end)) {
+        const std::streamoff size = in.tellg();
+        in.seekg(0, std::ios::beg);
+        if (size > 0 && in) {
+            bytes.resize(static_cast<std::size_t>(size));
+            in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+            bytes.resize(static_cast<std::size_t>(in.gcount()));
+        }
+    }
+    in.clear();
+    // The rest (or all of a pipe or special file that tells no size) in blocks.
     char block[1 << 16];
     while (in.read(block, sizeof block) || in.gcount() > 0)
         bytes.insert(bytes.end(), block, block + in.gcount());
