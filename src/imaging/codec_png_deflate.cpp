@@ -37,10 +37,14 @@ namespace {
 constexpr int kLevel = 6;
 constexpr int kMemLevel = 9;
 // Below this many bytes of filtered rows one stream is cheap enough; above
-// it strips of about kStripBytes each. A strip restarts deflate's history,
-// which costs some hundred bytes: about 0.3% of a photo's PNG at 512 KiB.
+// it at least kMinStrips strips (so that a mid-size picture keeps eight cores
+// busy) of 128 to 512 KiB each. A strip restarts deflate's history, which
+// costs some hundred bytes: about 0.3% of a photo's PNG at 512 KiB, 0.6% at
+// 256 KiB.
 constexpr std::size_t kOneStreamBelow = 2u << 20;
-constexpr std::size_t kStripBytes = 512u << 10;
+constexpr std::size_t kMinStrips = 16;
+constexpr std::size_t kMinStripBytes = 128u << 10;
+constexpr std::size_t kMaxStripBytes = 512u << 10;
 // Strips started ahead of the one handed on, per thread.
 constexpr int kAheadPerThread = 2;
 
@@ -252,9 +256,10 @@ void deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_
     if (height <= 0 || rowBytes == 0 || rowBytes >= (1u << 30)) fail("invalid row layout");
     const std::size_t filteredRow = rowBytes + 1;
     const std::size_t total = static_cast<std::size_t>(height) * filteredRow;
+    const std::size_t stripBytes = std::clamp(total / kMinStrips, kMinStripBytes, kMaxStripBytes);
     const int rowsPerStrip = total < kOneStreamBelow
                                  ? height
-                                 : static_cast<int>(std::clamp<std::size_t>(kStripBytes / filteredRow, 1, height));
+                                 : static_cast<int>(std::clamp<std::size_t>(stripBytes / filteredRow, 1, height));
     const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
     const int workers = std::min(threads > 0 ? threads : availableCores(), strips) - 1;
 
