@@ -242,7 +242,10 @@ bool importPixels(WebPPicture& frame, const std::uint8_t* pixels, bool withAlpha
         withAlpha && anyTranslucent(pixels, static_cast<std::size_t>(frame.width) * frame.height);
     frame.colorspace = translucent ? WEBP_YUV420A : WEBP_YUV420;
     if (!WebPPictureAlloc(&frame)) return false;
-    std::atomic<int> next{0};
+    // The first band here, before any thread: the library fills its
+    // conversion tables on first use, unguarded.
+    if (!importBand(frame, pixels, channels, 0, kImportBandRows)) return false;
+    std::atomic<int> next{1};
     std::atomic<bool> ok{true};
     runTasks(threads, [&](int) {
         for (int b = next++; b < bands && ok; b = next++) {
