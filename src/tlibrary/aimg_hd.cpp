@@ -4,12 +4,16 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tlibrary/aimg.h"
 #include "tlibrary/encoders.h"
 #include "tlibrary/http_client.h"
+#include "tlibrary/json_members.h"
 
 namespace tlibrary {
 
@@ -37,7 +41,7 @@ nlohmann::ordered_json toJson(const RecordValue& value) {
 int asResultCode(long double value, const nlohmann::ordered_json& status) {
     if (value < static_cast<long double>(std::numeric_limits<int>::min()) ||
         value > static_cast<long double>(std::numeric_limits<int>::max()))
-        throw std::runtime_error("Server status out of range: " + status.dump());
+        throw std::runtime_error("Server status out of range: " + describeJsonValue(status));
     return static_cast<int>(value);
 }
 
@@ -51,13 +55,13 @@ int parseWholeNumber(const std::string& text, const nlohmann::ordered_json& stat
     std::size_t i = begin;
     const bool negative = i < end && text[i] == '-';
     if (i < end && (text[i] == '+' || text[i] == '-')) ++i;
-    if (i == end) throw std::runtime_error("Server status is not a whole number: " + status.dump());
+    if (i == end) throw std::runtime_error("Server status is not a whole number: " + describeJsonValue(status));
     long double value = 0;
     for (; i < end; ++i) {
         if (text[i] < '0' || text[i] > '9')
-            throw std::runtime_error("Server status is not a whole number: " + status.dump());
+            throw std::runtime_error("Server status is not a whole number: " + describeJsonValue(status));
         value = value * 10 + (text[i] - '0');
-        if (value > 1e12L) throw std::runtime_error("Server status out of range: " + status.dump());
+        if (value > 1e12L) throw std::runtime_error("Server status out of range: " + describeJsonValue(status));
     }
     return asResultCode(negative ? -value : value, status);
 }
@@ -69,7 +73,7 @@ int statusCode(const nlohmann::ordered_json& status) {
     if (status.is_number_integer()) return asResultCode(status.get<std::int64_t>(), status);
     if (status.is_number_float()) return asResultCode(std::trunc(status.get<long double>()), status);
     if (status.is_string()) return parseWholeNumber(status.get_ref<const std::string&>(), status);
-    throw std::runtime_error("Server status has no integer value: " + status.dump());
+    throw std::runtime_error("Server status has no integer value: " + describeJsonValue(status));
 }
 
 }  // namespace
@@ -89,21 +93,22 @@ CodedOutcome Aimg::imageHd(const Picture& _img, const ConvertParams& _param) con
         Outcome<HttpResponse> answer = callJsonApi(api_url_imagehd, request, http);
         if (!answer.ok) return {false, kRequestFailed, std::nullopt, answer.error.value_or(std::string())};
 
-        const std::vector<std::uint8_t>& body = answer.value->body;
-        const nlohmann::ordered_json data = nlohmann::ordered_json::parse(body.begin(), body.end());
+        const auto data = readJsonMembers(answer.value->body, {"status", "img"});
+        answer = Outcome<HttpResponse>();  // the body is not needed any more
         // An answer that is not an object has no member "status" either.
-        if (!data.is_object() || !data.contains("status"))
+        const auto status = data.find("status");
+        if (status == data.end())
             return {false, kNoStatus, std::nullopt, std::string("Server response data invalid")};
+        if (!(status->second.is_string() && status->second.get_ref<const std::string&>() == kSuccessStatus))
+            return {false, statusCode(status->second), std::nullopt, std::string()};
 
-        const nlohmann::ordered_json& status = data.at("status");
-        if (!(status.is_string() && status.get_ref<const std::string&>() == kSuccessStatus))
-            return {false, statusCode(status), std::nullopt, std::string()};
-
-        if (!data.contains("img")) throw std::runtime_error("Server response has no member 'img'");
-        const nlohmann::ordered_json& img = data.at("img");
-        // Anything but a text cannot be fetched; the fetch says why.
-        const std::string address = img.is_string() ? img.get<std::string>() : img.dump();
-        Outcome<std::vector<std::uint8_t>> fetched = netImageBytes(address, http);
+        const auto img = data.find("img");
+        if (img == data.end()) throw std::runtime_error("Server response has no member 'img'");
+        // Anything but a text is no address to fetch.
+        if (!img->second.is_string())
+            return {false, kFetchFailed, std::nullopt,
+                    "Invalid URL: 'img' is " + describeJsonValue(img->second) + ", not a text"};
+        Outcome<std::vector<std::uint8_t>> fetched = netImageBytes(img->second.get_ref<const std::string&>(), http);
         if (!fetched.ok) return {false, kFetchFailed, std::nullopt, fetched.error.value_or(std::string())};
 
         return {true, 0, decodePicture(*fetched.value), std::string()};

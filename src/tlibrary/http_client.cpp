@@ -9,6 +9,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "tlibrary/text_excerpt.h"
+
 namespace tlibrary {
 
 namespace {
@@ -46,67 +48,116 @@ void initCurlOnce() {
         throw TransportError(std::string("cannot initialise the HTTP client: ") + curl_easy_strerror(result));
 }
 
+// Spaces in the query become "%20": libcurl's own encoding writes "+" there,
+// which only form decoders read as a space.
+std::string encodeQuerySpaces(const std::string& url) {
+    const std::size_t fragment = url.find('#');
+    const std::size_t query = url.find('?');
+    if (query == std::string::npos || query > fragment) return url;
+    const std::size_t end = fragment == std::string::npos ? url.size() : fragment;
+    std::string out = url.substr(0, query);
+    for (std::size_t i = query; i < end; ++i) {
+        if (url[i] == ' ')
+            out += "%20";
+        else
+            out += url[i];
+    }
+    out.append(url, end, std::string::npos);
+    return out;
+}
+
 // The address as it goes on the wire. libcurl would guess "http://" for an
 // address without scheme; such an address is refused instead. Spaces and
 // characters outside ASCII are percent-encoded, as browsers do.
 std::string wireAddress(const std::string& url) {
     std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), &curl_url_cleanup);
     if (!parsed) throw TransportError("out of memory");
-    const CURLUcode rc = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE | CURLU_URLENCODE);
-    if (rc != CURLUE_OK) throw TransportError("Invalid URL '" + url + "': " + curl_url_strerror(rc));
+    const std::string shown = textExcerpt(url);
+    const CURLUcode rc =
+        curl_url_set(parsed.get(), CURLUPART_URL, encodeQuerySpaces(url).c_str(), CURLU_ALLOW_SPACE | CURLU_URLENCODE);
+    if (rc != CURLUE_OK) throw TransportError("Invalid URL '" + shown + "': " + curl_url_strerror(rc));
     char* scheme = nullptr;
     if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || scheme == nullptr)
-        throw TransportError("Invalid URL '" + url + "': no scheme");
+        throw TransportError("Invalid URL '" + shown + "': no scheme");
     const std::string name(scheme);
     curl_free(scheme);
     if (name != "http" && name != "https")
-        throw TransportError("Unsupported scheme '" + name + "' in URL '" + url + "'; only http and https are fetched");
+        throw TransportError("Unsupported scheme '" + textExcerpt(name, 40) + "' in URL '" + shown +
+                             "'; only http and https are fetched");
+    // The fragment is never sent, and left in it a space would make the
+    // address unusable.
+    curl_url_set(parsed.get(), CURLUPART_FRAGMENT, nullptr, 0);
     char* full = nullptr;
     if (curl_url_get(parsed.get(), CURLUPART_URL, &full, 0) != CURLUE_OK || full == nullptr)
-        throw TransportError("Invalid URL '" + url + "'");
+        throw TransportError("Invalid URL '" + shown + "'");
     const std::string wire(full);
     curl_free(full);
     return wire;
 }
 
-size_t collectBody(char* data, size_t size, size_t count, void* user) {
-    auto* body = static_cast<std::vector<std::uint8_t>*>(user);
-    const size_t n = size * count;
-    body->insert(body->end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
-    return n;
-}
+// What one request has seen so far, shared with libcurl's callbacks. The
+// callbacks run inside libcurl (C code): nothing may be thrown out of them, a
+// limit or a failure stops the transfer through their return value instead.
+struct Transfer {
+    enum class Stop { None, Cancelled, Silent, TooLarge, OutOfMemory };
 
-// libcurl only bounds the whole exchange or the average speed; the read
-// time-out here is the time since the last byte moved in either direction.
-struct ReadWatch {
     CURL* handle = nullptr;
-    std::chrono::milliseconds limit{0};
+    std::vector<std::uint8_t>* body = nullptr;
+    std::size_t maxBody = 0;
+    std::chrono::milliseconds silenceLimit{0};
+    const std::atomic<bool>* cancel = nullptr;
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
     curl_off_t lastDown = -1;
     curl_off_t lastUp = -1;
-    const std::atomic<bool>* cancel = nullptr;
-    bool expired = false;
-    bool cancelled = false;
+    Stop stop = Stop::None;
 };
 
-int watchProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) {
-    auto* watch = static_cast<ReadWatch*>(user);
-    if (watch->cancel && watch->cancel->load()) {
-        watch->cancelled = true;
+// Body bytes after any content coding is undone.
+size_t collectBody(char* data, size_t size, size_t count, void* user) noexcept {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    transfer->lastActivity = std::chrono::steady_clock::now();
+    if (n > transfer->maxBody - transfer->body->size()) {
+        transfer->stop = Transfer::Stop::TooLarge;
+        return 0;
+    }
+    try {
+        transfer->body->insert(transfer->body->end(), reinterpret_cast<std::uint8_t*>(data),
+                               reinterpret_cast<std::uint8_t*>(data) + n);
+    } catch (...) {
+        transfer->stop = Transfer::Stop::OutOfMemory;
+        return 0;
+    }
+    return n;
+}
+
+// Every header line (status line included, on redirects too) is data from the
+// server: a slowly arriving head must not look like silence.
+size_t noteHeader(char*, size_t size, size_t count, void* user) noexcept {
+    static_cast<Transfer*>(user)->lastActivity = std::chrono::steady_clock::now();
+    return size * count;
+}
+
+// libcurl only bounds the whole exchange or the average speed; the silence
+// limit here is the time since the last byte moved in either direction.
+int watchProgress(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_off_t upNow) noexcept {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (transfer->cancel && transfer->cancel->load()) {
+        transfer->stop = Transfer::Stop::Cancelled;
         return 1;
     }
     const auto now = std::chrono::steady_clock::now();
     curl_off_t pretransfer = 0;
-    curl_easy_getinfo(watch->handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    curl_easy_getinfo(transfer->handle, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     // Until the connection is up the connect time-out applies instead.
-    if (pretransfer == 0 || downNow != watch->lastDown || upNow != watch->lastUp) {
-        watch->lastActivity = now;
-        watch->lastDown = downNow;
-        watch->lastUp = upNow;
+    if (pretransfer == 0 || downNow != transfer->lastDown || upNow != transfer->lastUp) {
+        transfer->lastActivity = now;
+        transfer->lastDown = downNow;
+        transfer->lastUp = upNow;
         return 0;
     }
-    if (now - watch->lastActivity > watch->limit) {
-        watch->expired = true;
+    if (now - transfer->lastActivity > transfer->silenceLimit) {
+        transfer->stop = Transfer::Stop::Silent;
         return 1;
     }
     return 0;
@@ -134,10 +185,12 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
         CURL* h = handle.get();
 
         char errorBuffer[CURL_ERROR_SIZE] = {0};
-        ReadWatch watch;
-        watch.handle = h;
-        watch.limit = settings.readTimeout;
-        watch.cancel = settings.cancel.get();
+        Transfer transfer;
+        transfer.handle = h;
+        transfer.body = &exchange.response.body;
+        transfer.maxBody = settings.maxBodyBytes;
+        transfer.silenceLimit = settings.readTimeout;
+        transfer.cancel = settings.cancel.get();
         CurlSlist headers;
 
         curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -148,11 +201,14 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
         curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectTimeout.count()));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.totalTimeout.count()));
         curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, watchProgress);
-        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &watch);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+        curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, noteHeader);
+        curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collectBody);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange.response.body);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
         if (postBody) {
             headers.append("Content-Type: application/json");
             // No "Expect: 100-continue" round trip before large bodies.
@@ -164,13 +220,29 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
             curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         }
 
+        const auto started = std::chrono::steady_clock::now();
         const CURLcode rc = curl_easy_perform(h);
         if (rc != CURLE_OK) {
-            exchange.response.body.clear();
-            if (watch.cancelled) throw TransportError("Request to '" + url + "' cancelled");
-            if (watch.expired)
-                throw TransportError("Read timed out: no data from '" + url + "' for " +
+            const std::string shown = textExcerpt(url);
+            switch (transfer.stop) {
+            case Transfer::Stop::Cancelled:
+                throw TransportError("Request to '" + shown + "' cancelled");
+            case Transfer::Stop::Silent:
+                throw TransportError("Read timed out: no data from '" + shown + "' for " +
                                      std::to_string(settings.readTimeout.count()) + " ms");
+            case Transfer::Stop::TooLarge:
+                throw TransportError("Answer from '" + shown + "' is larger than the limit of " +
+                                     std::to_string(settings.maxBodyBytes) + " bytes");
+            case Transfer::Stop::OutOfMemory:
+                throw TransportError("Out of memory while receiving the answer from '" + shown + "'");
+            case Transfer::Stop::None:
+                break;
+            }
+            // libcurl's own time-out stands for the overall limit; the connect
+            // time-out gives the same code but ends sooner.
+            if (rc == CURLE_OPERATION_TIMEDOUT && std::chrono::steady_clock::now() - started >= settings.totalTimeout)
+                throw TransportError("Request to '" + shown + "' took longer than the limit of " +
+                                     std::to_string(settings.totalTimeout.count()) + " ms");
             throw TransportError(errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(rc));
         }
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &exchange.response.status);
@@ -236,7 +308,7 @@ std::pair<bool, std::string> downNetImage(const std::string& _imgUrl, const std:
 
 HttpResponse httpGet(const std::string& url, const HttpSettings& settings) {
     Exchange exchange = perform(url, nullptr, settings);
-    if (!exchange.answered) throw std::runtime_error("cannot fetch '" + url + "': " + exchange.error);
+    if (!exchange.answered) throw std::runtime_error("cannot fetch '" + textExcerpt(url) + "': " + exchange.error);
     return std::move(exchange.response);
 }
 

@@ -3,6 +3,7 @@
 // a web source. Only http and https are fetched, on redirects too.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,11 +21,23 @@ struct HttpResponse {
     std::vector<std::uint8_t> body;
 };
 
-// Transport limits. The read time-out bounds each wait for the next data from
-// the server (not the whole exchange), from the moment the connection is up.
+// Transport limits of one request (redirects included). A request that breaks
+// one fails as a transport error that names the limit.
 struct HttpSettings {
+    // Longest wait to establish the connection.
     std::chrono::milliseconds connectTimeout{std::chrono::seconds(600)};
+    // Longest silence: the wait for the next data from the server (a header
+    // line or body bytes), from the moment the request is sent; not a limit
+    // on the whole exchange.
     std::chrono::milliseconds readTimeout{std::chrono::seconds(600)};
+    // Longest a whole request may take, connecting included, however steadily
+    // data flows; must be positive.
+    std::chrono::milliseconds totalTimeout{std::chrono::minutes(30)};
+    // Most body bytes one request collects, counted after any content coding
+    // (gzip, br, zstd) is undone, so a small compressed answer cannot unpack
+    // into gigabytes. 1 GiB holds any picture up to the pixel limit stored
+    // uncompressed at four bytes a pixel.
+    std::size_t maxBodyBytes = std::size_t(1) << 30;
     // When set to true, a running request ends at its next progress check and
     // fails as a transport error (used when the window closes mid-download).
     std::shared_ptr<const std::atomic<bool>> cancel;

@@ -2,12 +2,14 @@
 
 #include <QTemporaryDir>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "support/loopback_server.h"
 #include "support/refused_port.h"
+#include "support/scripted_socket_server.h"
 #include "tlibrary/http_client.h"
 
 using namespace tlibrary;
@@ -187,6 +189,83 @@ TEST(NetImageBytes, ReadTimeOutBoundsEachWaitNotTheWholeAnswer) {
     const auto stalled = netImageBytes(server.url("/stalled"), settings);
     EXPECT_FALSE(stalled.ok);
     EXPECT_NE(stalled.error.value_or("").find("timed out"), std::string::npos) << stalled.error.value_or("");
+}
+
+TEST(NetImageBytes, OverallLimitEndsASteadyTrickle) {
+    LoopbackServer server;
+    // Never silent for long, but it would take 10 s in all.
+    server.route("GET", "/trickle", Reply::trickle(std::string(100, 't'), 100ms));
+    server.start();
+    HttpSettings settings = quick();
+    settings.readTimeout = 3s;
+    settings.totalTimeout = 400ms;
+
+    const auto result = netImageBytes(server.url("/trickle"), settings);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.value_or("").find("took longer than the limit of 400 ms"), std::string::npos)
+        << result.error.value_or("");
+}
+
+TEST(NetImageBytes, HeaderLinesCountAsData) {
+    // The head alone takes longer than the read time-out, a line at a time.
+    std::vector<testsupport::ScriptPiece> script = {{0ms, "HTTP/1.1 200 OK\r\n"}};
+    for (int i = 0; i < 8; ++i) script.push_back({150ms, "X-Slow-" + std::to_string(i) + ": y\r\n"});
+    script.push_back({150ms, "Content-Length: 2\r\nConnection: close\r\n\r\nok"});
+    const testsupport::ScriptedSocketServer server(script);
+    HttpSettings settings = quick();
+    settings.readTimeout = 1s;
+
+    const auto result = netImageBytes(server.url("/slow-head"), settings);
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    EXPECT_EQ(text(*result.value), "ok");
+}
+
+TEST(HttpClient, BodyIsCappedAfterContentDecoding) {
+    constexpr std::size_t kCap = 64 * 1024;
+    LoopbackServer server;
+    server.route("GET", "/exact", Reply::text(200, std::string(kCap, 'e')));
+    server.route("GET", "/over", Reply::text(200, std::string(kCap + 1, 'o')));
+    // A few kilobytes on the wire that unpack to 2 MiB.
+    server.route("GET", "/bomb", Reply::gzip(std::string(2u << 20, '\0')));
+    server.route("POST", "/bomb", Reply::gzip(std::string(2u << 20, '\0'), "application/json"));
+    server.start();
+    HttpSettings settings = quick();
+    settings.maxBodyBytes = kCap;
+    const std::string tooLarge = "is larger than the limit of 65536 bytes";
+
+    const auto exact = netImageBytes(server.url("/exact"), settings);
+    ASSERT_TRUE(exact.ok) << exact.error.value_or("");
+    EXPECT_EQ(exact.value->size(), kCap);
+
+    for (const std::string path : {"/over", "/bomb"}) {
+        const auto result = netImageBytes(server.url(path), settings);
+        EXPECT_FALSE(result.ok) << path;
+        EXPECT_NE(result.error.value_or("").find(tooLarge), std::string::npos) << result.error.value_or("");
+        try {
+            httpGet(server.url(path), settings);
+            ADD_FAILURE() << "no error for " << path;
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(tooLarge), std::string::npos) << e.what();
+        }
+    }
+    const auto posted = callJsonApi(server.url("/bomb"), {{"k", "v"}}, settings);
+    EXPECT_FALSE(posted.ok);
+    EXPECT_EQ(posted.error.value_or(""), "Network error");
+}
+
+TEST(HttpClient, SpacesInTheQueryAreSentAsPercent20) {
+    LoopbackServer server;
+    server.route("GET", "/q", Reply::text(200, "ok"));
+    server.start();
+    const auto result = netImageBytes(server.url("/q?name=a b&city=\xC3\xA9 x&sum=1+2#top part"));
+    ASSERT_TRUE(result.ok) << result.error.value_or("");
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].path, "/q");
+    // Upper or lower case hex digits are both valid percent-encoding.
+    std::string query = seen[0].query;
+    for (char& c : query) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_EQ(query, "name=a%20b&city=%c3%a9%20x&sum=1+2");
 }
 
 TEST(DownNetImage, WritesWholeBodyOrLeavesTheFileAlone) {

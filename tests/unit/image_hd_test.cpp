@@ -198,3 +198,57 @@ TEST(ImageHd, TokenWithoutValueIsSentAsNull) {
     ASSERT_TRUE(request.contains("ctoken"));
     EXPECT_TRUE(request["ctoken"].is_null());
 }
+
+TEST(ImageHd, HostileAnswersCostLittleAndStaySmallInTheErrorText) {
+    // Far deeper than a recursive walk of the value survives.
+    constexpr std::size_t kDepth = 200000;
+    const std::string deepArray = std::string(kDepth, '[') + std::string(kDepth, ']');
+    std::string deepObject;
+    for (std::size_t i = 0; i < kDepth / 4; ++i) deepObject += "{\"a\":";
+    deepObject += "1" + std::string(kDepth / 4, '}');
+    const std::string longText = "\"x" + std::string(100000, '7') + "\"";
+
+    struct Case {
+        std::string body;
+        int code;
+        std::string err;  // a part of the expected text
+    };
+    const std::vector<Case> cases = {
+        {R"({"status":)" + deepArray + "}", 300, "no integer value: an array"},
+        {R"({"status":)" + deepObject + "}", 300, "no integer value: an object"},
+        {R"({"status":)" + longText + "}", 300, "not a whole number: \"x777"},
+        {R"({"status":"100","img":)" + deepArray + "}", 303, "Invalid URL: 'img' is an array, not a text"},
+        {R"({"status":"100","img":)" + deepObject + "}", 303, "Invalid URL: 'img' is an object, not a text"},
+        {R"({"status":"100","img":)" + longText + "}", 303, "Invalid URL 'x777"},
+        {R"({"status":"100","img":5})", 303, "Invalid URL: 'img' is 5, not a text"},
+        {R"({"extra":)" + deepArray + R"(,"status":"403"})", 403, ""},
+        {deepArray, 304, "Server response data invalid"},
+    };
+    const Picture input = patterned(2, 2, PixelMode::RGB);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        // A content type the test server does not compress on its own: packing
+        // these bodies would take longer than the step itself.
+        const std::string body = cases[i].body;
+        HdRun run([body](const LoopbackServer&) { return Reply::text(200, body, "application/octet-stream"); }, input,
+                  hdParams());
+        EXPECT_FALSE(run.outcome.ok) << "case " << i;
+        EXPECT_EQ(run.outcome.code, cases[i].code) << "case " << i << ": " << run.outcome.err.value_or("");
+        const std::string err = run.outcome.err.value_or("<none>");
+        EXPECT_NE(err.find(cases[i].err), std::string::npos) << "case " << i << ": " << err.substr(0, 300);
+        EXPECT_LT(err.size(), 400u) << "case " << i;
+    }
+}
+
+TEST(ImageHd, OversizedAnswerIsAFailedRequest) {
+    LoopbackServer server;
+    server.route("POST", kEndpoint,
+                 Reply::gzip(R"({"status":"100","img":")" + std::string(1u << 20, 'a') + "\"}", "application/json"));
+    server.start();
+    HttpSettings settings;
+    settings.maxBodyBytes = 64 * 1024;
+    const CodedOutcome outcome =
+        Aimg(server.url(kEndpoint), settings).imageHd(patterned(2, 2, PixelMode::RGB), hdParams());
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.code, 302);
+    EXPECT_EQ(outcome.err, std::string("Network error"));
+}
