@@ -130,8 +130,10 @@ void MainForm::connectSignals() {
     connect(rb_batchpicconv_tar_samesize, &QRadioButton::toggled, this, &MainForm::rbBatchpicConvTarSameSizeToggled);
     connect(btn_onepicconv_selsrcpath, &QToolButton::clicked, this, &MainForm::btnOnepicConvSelSrcPathClicked);
     connect(btn_onepicconv_seltarpath, &QToolButton::clicked, this, &MainForm::btnOnepicConvSelTarPathClicked);
+    connect(btn_onepicconv_convert, &QPushButton::clicked, this, &MainForm::btnOnepicConvConvertClicked);
     connect(btn_batchpicconv_selsrcpath, &QToolButton::clicked, this, &MainForm::btnBatchpicConvSelSrcPathClicked);
     connect(btn_batchpicconv_seltarpath, &QToolButton::clicked, this, &MainForm::btnBatchpicConvSelTarPathClicked);
+    connect(btn_batchpicconv_convert, &QPushButton::clicked, this, &MainForm::btnBatchpicConvConvertClicked);
     connect(btn_onepicconv_clarity_defval, &QPushButton::clicked, this, &MainForm::btnOnepicConvClarityDefvalClicked);
     connect(chk_onepicconv_clarity, &QCheckBox::stateChanged, this, &MainForm::chkOnepicConvClarityStateChanged);
     connect(btn_batchpicconv_clarity_defval, &QPushButton::clicked, this,

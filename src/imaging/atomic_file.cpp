@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -15,6 +17,8 @@ namespace imaging {
 namespace {
 
 constexpr std::size_t kBufferSize = 1u << 20;
+
+std::atomic<std::uint64_t> flushCount{0};
 
 std::string parentDirectory(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -35,38 +39,98 @@ std::string randomSuffix() {
     return text;
 }
 
+// A link that leads to an existing file is written through: its target is
+// what gets replaced, as a plain open would have written there.
+std::string throughLinks(const std::string& path) {
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return path;
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+void closeQuietly(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
+
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& path, Sync sync) : path_(path), sync_(sync) {
+AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : sync_(sync) {
     if (path.empty() || path.back() == '/') throw FileWriteError("cannot write '" + path + "': not a file name");
+    path_ = throughLinks(path);
     struct stat existing {};
-    const bool exists = ::stat(path.c_str(), &existing) == 0;
+    const bool exists = ::stat(path_.c_str(), &existing) == 0;
     if (exists && S_ISDIR(existing.st_mode)) throw FileWriteError("cannot write '" + path + "': it is a directory");
     replacing_ = exists;
+    regularTarget_ = !exists || S_ISREG(existing.st_mode);
+    const bool inPlaceAllowed = fallback == Fallback::WriteInPlace;
+    if (!regularTarget_ && !inPlaceAllowed)
+        throw FileWriteError("cannot write '" + path + "': it is not a regular file");
 
-    const std::string prefix = parentDirectory(path) + "/." + baseName(path) + ".";
+    // Where the target may be written in place, it must be writable as a
+    // plain open would find it; the open changes nothing yet. O_NONBLOCK keeps
+    // a FIFO without reader from blocking.
+    int targetFd = -1;
+    if (exists && inPlaceAllowed) {
+        targetFd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (targetFd < 0) {
+            const int error = errno;
+            throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
+        }
+        const int flags = ::fcntl(targetFd, F_GETFL);
+        if (flags == -1 || ::fcntl(targetFd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+            const int error = errno;
+            ::close(targetFd);
+            throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
+        }
+        if (!regularTarget_) {
+            fd_ = targetFd;
+            inPlace_ = true;
+            return;
+        }
+    }
+
+    const std::string prefix = parentDirectory(path_) + "/." + baseName(path_) + ".";
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         tempPath_ = prefix + randomSuffix() + ".tmp";
         // 0666 under the umask, as a plain new file would get.
         fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) {
-            const int error = errno;
-            tempPath_.clear();
-            throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
+        if (fd_ >= 0 || errno == EEXIST) continue;
+        const int error = errno;
+        tempPath_.clear();
+        // The directory is closed to us but the file is not.
+        if (targetFd >= 0 && (error == EACCES || error == EPERM)) {
+            fd_ = targetFd;
+            inPlace_ = true;
+            return;
         }
+        closeQuietly(targetFd);
+        throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
     }
+    closeQuietly(targetFd);
     if (fd_ < 0) {
         tempPath_.clear();
         throw FileWriteError("cannot write '" + path + "': no free temporary name");
     }
-    // A replaced file keeps its permissions.
-    if (exists) (void)::fchmod(fd_, existing.st_mode & 07777);
+    // A replaced file keeps its owner (where we may give it) and permissions,
+    // so that a rewrite by another user does not lock its owner out.
+    if (exists) {
+        (void)::fchown(fd_, existing.st_uid, existing.st_gid);
+        (void)::fchmod(fd_, existing.st_mode & 07777);
+    }
     buffer_.reserve(kBufferSize);
 }
 
 AtomicFile::~AtomicFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+}
+
+std::uint64_t AtomicFile::diskFlushes() {
+    return flushCount.load();
 }
 
 void AtomicFile::fail(const std::string& what, int error) {
@@ -78,7 +142,8 @@ void AtomicFile::flushBuffer() {
     std::size_t left = buffer_.size();
     std::uint64_t offset = bufferStart_;
     while (left > 0) {
-        const ssize_t n = ::pwrite(fd_, p, left, static_cast<off_t>(offset));
+        // Devices and FIFOs have no offsets; only regular files are written at one.
+        const ssize_t n = regularTarget_ ? ::pwrite(fd_, p, left, static_cast<off_t>(offset)) : ::write(fd_, p, left);
         if (n < 0) {
             if (errno == EINTR) continue;
             fail("write failed", errno);
@@ -95,6 +160,13 @@ void AtomicFile::flushBuffer() {
 void AtomicFile::write(const void* data, std::size_t size) {
     if (committed_ || fd_ < 0) throw FileWriteError("cannot write '" + path_ + "': file is closed");
     const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (inPlace_) {
+        if (size == 0) return;
+        if (buffer_.size() < pos_ + size) buffer_.resize(pos_ + size);
+        std::memcpy(buffer_.data() + pos_, bytes, size);
+        pos_ += size;
+        return;
+    }
     while (size > 0) {
         if (buffer_.size() == kBufferSize) flushBuffer();
         const std::size_t take = std::min(size, kBufferSize - buffer_.size());
@@ -107,19 +179,48 @@ void AtomicFile::write(const void* data, std::size_t size) {
 
 void AtomicFile::seek(std::uint64_t offset) {
     if (offset == pos_) return;
+    if (inPlace_) {
+        if (!regularTarget_) throw FileWriteError("cannot write '" + path_ + "': it cannot be written out of order");
+        pos_ = offset;
+        return;
+    }
     flushBuffer();
     pos_ = offset;
     bufferStart_ = offset;
 }
 
+void AtomicFile::syncToDisk() {
+    if (::fdatasync(fd_) != 0) fail("flush failed", errno);
+    ++flushCount;
+}
+
 void AtomicFile::commit() {
     if (committed_ || fd_ < 0) throw FileWriteError("cannot write '" + path_ + "': file is closed");
+    if (inPlace_) return commitInPlace();
     flushBuffer();
-    if ((sync_ == Sync::Always || replacing_) && ::fdatasync(fd_) != 0) fail("flush failed", errno);
+    if (sync_ == Sync::Always || replacing_) syncToDisk();
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("close failed", errno);
     if (::rename(tempPath_.c_str(), path_.c_str()) != 0) fail("rename failed", errno);
+    committed_ = true;
+}
+
+// The new content goes over the old from the start and the rest is cut off
+// afterwards: where it is no longer than the old, it needs no new disk space,
+// so a full disk does not stop it.
+void AtomicFile::commitInPlace() {
+    bufferStart_ = 0;
+    const std::uint64_t size = buffer_.size();
+    pos_ = size;
+    flushBuffer();
+    if (regularTarget_) {
+        if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail("truncate failed", errno);
+        syncToDisk();  // the old content is gone once this is written
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) fail("close failed", errno);
     committed_ = true;
 }
 

@@ -2,8 +2,18 @@
 
 namespace main_form {
 
+// The first rule reaches every widget below the window, the drop-downs of
+// the window and of its file dialogs included. Those draw their highlighted
+// item in the colours of the combo box's rules, which would be white on white:
+// the second rule gives them a selection colour of their own.
 const char* const STYLE_WINDOW =
-    "background-color: #f1f5f7;";
+    "* {\n"
+    "    background-color: #f1f5f7;\n"
+    "}\n"
+    "QComboBox {\n"
+    "    selection-background-color: #1d6978;\n"
+    "    selection-color: #ffffff;\n"
+    "}";
 
 // Tabs sit at the top; the rules for the other positions are kept so that the
 // sheet still looks right if the tab position ever changes.

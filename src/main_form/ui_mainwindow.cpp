@@ -9,10 +9,6 @@
 
 using namespace main_form;
 
-#ifndef PICCONV_CONTACT_ACCOUNT
-#define PICCONV_CONTACT_ACCOUNT "picconvert-support"
-#endif
-
 namespace {
 
 // Initial contact text; the application shows its own translated text instead.
@@ -23,7 +19,7 @@ const char* const CONTACT_HTML =
     "<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;\">"
     "如果您在使用本软件的过程中遇到任何问题，请与我们联系。</p>"
     "<p style=\" margin-top:0px; margin-bottom:0px; margin-left:0px; margin-right:0px; -qt-block-indent:0; text-indent:0px;\">"
-    "<span style=\" font-family:'Segoe UI';\">客服微信：" PICCONV_CONTACT_ACCOUNT "</span></p>"
+    "<span style=\" font-family:'Segoe UI';\">客服微信：picconvert-support</span></p>"
     "</body></html>";
 
 // The window's typeface; widgets without a size take theirs from the parent.

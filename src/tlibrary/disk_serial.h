@@ -11,7 +11,8 @@ extern const char* const kSysBlockRoot;
 // The serial number of the first whole, non-virtual disk in `sysBlockRoot`
 // (disks in name order, numbers compared by value); the empty text when that
 // disk has no serial number; nothing when there is no disk.
-// Throws std::runtime_error when the listing or an attribute cannot be read.
+// An attribute that cannot be read counts as absent. Throws
+// std::runtime_error when the listing cannot be read.
 std::optional<std::string> firstDiskSerial(const std::string& sysBlockRoot);
 
 }  // namespace tlibrary

@@ -2,12 +2,14 @@
 // from whichever attribute the disk's driver provides.
 #include "tlibrary/disk_serial.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -74,17 +76,32 @@ bool nameLess(const std::string& a, const std::string& b) {
     return a < b;
 }
 
-// The attribute's bytes, or nothing when the disk does not have it.
+// The attribute's bytes, or nothing when the disk does not have it or it
+// cannot be read (some are for root only, some drivers fail the read): the
+// next source is tried then. sysfs attributes are a page at most.
 std::optional<std::string> readAttribute(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::exists(path, ec))
+    constexpr std::size_t kMaxAttributeSize = 64 * 1024;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot open " + path.string());
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        throw std::runtime_error("cannot read " + path.string());
+    std::string bytes;
+    char chunk[4096];
+    bool readable = true;
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            break;
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kMaxAttributeSize) {
+            readable = false;
+            break;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!readable)
+        return std::nullopt;
     return bytes;
 }
 

@@ -1,6 +1,5 @@
 #include "tlibrary/http_client.h"
 
-#include <QSaveFile>
 #include <QString>
 
 #include <curl/curl.h>
@@ -9,6 +8,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "imaging/atomic_file.h"
 #include "tlibrary/text_excerpt.h"
 
 namespace tlibrary {
@@ -220,7 +220,6 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
             curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
         }
 
-        const auto started = std::chrono::steady_clock::now();
         const CURLcode rc = curl_easy_perform(h);
         if (rc != CURLE_OK) {
             const std::string shown = textExcerpt(url);
@@ -239,8 +238,13 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
                 break;
             }
             // libcurl's own time-out stands for the overall limit; the connect
-            // time-out gives the same code but ends sooner.
-            if (rc == CURLE_OPERATION_TIMEDOUT && std::chrono::steady_clock::now() - started >= settings.totalTimeout)
+            // time-out gives the same code, but only while no connection is up
+            // and only when it is the shorter of the two. Clocks are not
+            // compared: libcurl may fire a fraction of a millisecond early.
+            curl_off_t connectedAfter = 0;
+            curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+            const bool overall = connectedAfter > 0 || settings.totalTimeout <= settings.connectTimeout;
+            if (rc == CURLE_OPERATION_TIMEDOUT && overall)
                 throw TransportError("Request to '" + shown + "' took longer than the limit of " +
                                      std::to_string(settings.totalTimeout.count()) + " ms");
             throw TransportError(errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(rc));
@@ -291,18 +295,18 @@ std::pair<bool, std::string> downNetImage(const std::string& _imgUrl, const std:
     if (exchange.response.status != 200)
         return {false, "Fail to download image,status code:" + std::to_string(exchange.response.status)};
 
-    // Written beside the target and renamed over it: no half-written file on failure.
-    QSaveFile file(QString::fromStdString(_savePath));
-    if (!file.open(QIODevice::WriteOnly))
-        return {false, "cannot write '" + _savePath + "': " + file.errorString().toStdString()};
-    const auto& body = exchange.response.body;
-    if (file.write(reinterpret_cast<const char*>(body.data()), static_cast<qint64>(body.size())) !=
-        static_cast<qint64>(body.size())) {
-        const std::string why = file.errorString().toStdString();
-        file.cancelWriting();
-        return {false, "cannot write '" + _savePath + "': " + why};
+    // Written beside the target and renamed over it: no half-written file on
+    // failure. A file that is writable in a directory that is not is
+    // overwritten in place, as a plain open for writing would.
+    try {
+        imaging::AtomicFile file(_savePath, imaging::AtomicFile::Sync::IfReplacing,
+                                 imaging::AtomicFile::Fallback::WriteInPlace);
+        const auto& body = exchange.response.body;
+        file.write(body.data(), body.size());
+        file.commit();
+    } catch (const std::exception& e) {
+        return {false, e.what()};
     }
-    if (!file.commit()) return {false, "cannot write '" + _savePath + "': " + file.errorString().toStdString()};
     return {true, std::string()};
 }
 

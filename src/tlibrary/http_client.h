@@ -51,8 +51,9 @@ Outcome<HttpResponse> callJsonApi(const std::string& _apiUrl, const nlohmann::or
 Outcome<std::vector<std::uint8_t>> netImageBytes(const std::string& _imgUrl,
                                                  const HttpSettings& _settings = HttpSettings());
 // GET into a file; (ok, error text). The body is received whole before the
-// file is written, and the file is replaced atomically; a failed fetch leaves
-// an existing file as it was.
+// file is written, and the file is replaced atomically; a failed fetch or
+// write leaves an existing file as it was. Only a writable file in a
+// directory that takes no new file is overwritten in place.
 std::pair<bool, std::string> downNetImage(const std::string& _imgUrl, const std::string& _savePath,
                                           const HttpSettings& _settings = HttpSettings());
 // GET of a web source without status check; throws std::runtime_error on a transport failure.

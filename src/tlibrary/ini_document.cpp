@@ -257,52 +257,69 @@ std::optional<QString> IniDocument::rawValue(const QString& section, const QStri
 
 std::optional<QString> IniDocument::value(const QString& section, const QString& option) const {
     const auto raw = rawValue(section, option);
-    if (!raw || !raw->contains(u'%'))
+    if (!raw)
         return raw;
-    QString out;
-    interpolate(*findSection(section), option.toLower(), *raw, 1, out);
-    return out;
+    Expansion expansion{section, option.toLower(), {}, 0};
+    if (raw->contains(u'%'))
+        interpolate(*findSection(section), expansion.option, *raw, 1, expansion);
+    else
+        append(expansion, *raw);
+    return std::move(expansion.out);
+}
+
+void IniDocument::append(Expansion& expansion, QStringView text) const {
+    if (expansion.out.size() + text.size() > kMaxValueLength)
+        fail(QStringLiteral("%1: section %2, option %3: the value expands to more than %4 characters")
+                 .arg(fileLabel_, quoted(expansion.section), quoted(expansion.option),
+                      QString::number(kMaxValueLength)));
+    expansion.out += text;
 }
 
 void IniDocument::interpolate(const Section& section, const QString& option, const QString& raw, int depth,
-                              QString& out) const {
-    const QString where = QStringLiteral("%1: section %2, option %3").arg(fileLabel_, quoted(section.name), quoted(option));
+                              Expansion& expansion) const {
+    const auto where = [&] {
+        return QStringLiteral("%1: section %2, option %3").arg(fileLabel_, quoted(section.name), quoted(option));
+    };
     if (depth > kMaxInterpolationDepth)
         fail(QStringLiteral("%1: \"%(name)s\" references nest deeper than %2 levels")
-                 .arg(where, QString::number(kMaxInterpolationDepth)));
+                 .arg(where(), QString::number(kMaxInterpolationDepth)));
 
     qsizetype pos = 0;
     while (pos < raw.size()) {
         const qsizetype p = raw.indexOf(u'%', pos);
         if (p < 0) {
-            out += QStringView(raw).mid(pos);
+            append(expansion, QStringView(raw).mid(pos));
             return;
         }
-        out += QStringView(raw).mid(pos, p - pos);
+        append(expansion, QStringView(raw).mid(pos, p - pos));
         const QChar next = p + 1 < raw.size() ? raw[p + 1] : QChar();
         if (next == u'%') {
-            out += u'%';
+            append(expansion, u"%");
             pos = p + 2;
             continue;
         }
         if (next == u'(') {
             const qsizetype close = raw.indexOf(u')', p + 2);
             if (close <= p + 2 || close + 1 >= raw.size() || raw[close + 1] != u's')
-                fail(QStringLiteral("%1: bad reference %2").arg(where, quoted(raw.mid(p))));
+                fail(QStringLiteral("%1: bad reference %2").arg(where(), quoted(raw.mid(p))));
             const QString name = raw.mid(p + 2, close - p - 2).toLower();
             pos = close + 2;
+            if (++expansion.references > kMaxReferences)
+                fail(QStringLiteral("%1: section %2, option %3: the value needs more than %4 references to expand")
+                         .arg(fileLabel_, quoted(expansion.section), quoted(expansion.option),
+                              QString::number(kMaxReferences)));
             const Option* target = section.find(name);
             if (!target)
                 target = defaults_.find(name);
             if (!target)
-                fail(QStringLiteral("%1: references option %2, which does not exist").arg(where, quoted(name)));
+                fail(QStringLiteral("%1: references option %2, which does not exist").arg(where(), quoted(name)));
             if (target->value.contains(u'%'))
-                interpolate(section, name, target->value, depth + 1, out);
+                interpolate(section, name, target->value, depth + 1, expansion);
             else
-                out += target->value;
+                append(expansion, target->value);
             continue;
         }
-        fail(QStringLiteral("%1: \"%\" must be followed by \"%\" or \"(name)s\", found %2").arg(where, quoted(raw.mid(p))));
+        fail(QStringLiteral("%1: \"%\" must be followed by \"%\" or \"(name)s\", found %2").arg(where(), quoted(raw.mid(p))));
     }
 }
 

@@ -24,6 +24,12 @@ public:
     // nothing when the section or the option is absent.
     std::optional<QString> rawValue(const QString& section, const QString& option) const;
 
+    // A value, once expanded, holds at most this many characters, and its
+    // expansion substitutes at most kMaxReferences references: a few hundred
+    // bytes of references to references would otherwise expand to gigabytes.
+    static constexpr qsizetype kMaxValueLength = 1024 * 1024;
+    static constexpr long kMaxReferences = 100000;
+
     // The value with "%%" and "%(name)s" expanded. Throws IniError.
     std::optional<QString> value(const QString& section, const QString& option) const;
 
@@ -51,8 +57,16 @@ private:
 
     const Section* findSection(const QString& name) const;
     Section* findSection(const QString& name);
+    // One value being expanded: its text so far and what it has cost.
+    struct Expansion {
+        QString section;  // the value read, for messages
+        QString option;
+        QString out;
+        long references = 0;
+    };
     void interpolate(const Section& section, const QString& option, const QString& raw, int depth,
-                     QString& out) const;
+                     Expansion& expansion) const;
+    void append(Expansion& expansion, QStringView text) const;
 
     QString fileLabel_;
     Section defaults_{kDefaultSection, {}, {}};

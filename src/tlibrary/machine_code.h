@@ -5,8 +5,8 @@
 namespace tlibrary {
 
 // The machine code of this computer; empty when it has no disk or its first
-// disk reports no serial number. Throws std::runtime_error when the disks
-// cannot be listed or a serial attribute cannot be read.
+// disk reports no serial number (an attribute that cannot be read counts as
+// absent). Throws std::runtime_error when the disks cannot be listed.
 std::string getHardDiskSn();
 
 // The same, reading the disks from `sysBlockRoot` in place of /sys/block.

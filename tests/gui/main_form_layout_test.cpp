@@ -8,12 +8,10 @@
 #include <QTranslator>
 
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "main_form/style_sheets.h"
 #include "main_form/ui_mainwindow.h"
-
-using namespace main_form;
 
 namespace {
 
@@ -29,13 +27,108 @@ const QStringList kFormats = {"==请选择==", "JPG", "JPEG", "PNG", "BMP", "WEB
 const QStringList kTarFormats = {"==请选择==", "JPG", "JPEG", "PNG", "BMP", "WEBP", "ICO", "EPS", "ODD", "TGA", "TIFF"};
 const QStringList kSizeRules = {"宽度比例为准", "高度比例为准", "指定尺寸为准"};
 
+// The sheets written out here rather than taken from the layout code, so a
+// wrong colour there shows. They are compared rule by rule (canonicalSheet),
+// so line breaks and indentation may differ, nothing else.
+// The window's colour for every widget below it, and a selection colour for
+// the drop-downs, whose highlighted item would otherwise be white on white.
+const char* const kWindowSheet =
+    "* { background-color: #f1f5f7; }"
+    "QComboBox { selection-background-color: #1d6978; selection-color: #ffffff; }";
+const char* const kTabWidgetSheet =
+    "QTabWidget::pane { border: 1px solid #c2d1d7; background: #ffffff; }"
+    "QTabWidget::tab-bar:top { top: 1px; }"
+    "QTabWidget::tab-bar:bottom { bottom: 1px; }"
+    "QTabWidget::tab-bar:left { right: 1px; }"
+    "QTabWidget::tab-bar:right { left: 1px; }"
+    "QTabBar::tab { border: 1px solid #c2d1d7; border-top-left-radius:8px; border-top-right-radius:8px; }"
+    "QTabBar::tab:selected { background: #f2f5f6; }"
+    "QTabBar::tab:!selected { background: #d1dde0; }"
+    "QTabBar::tab:!selected:hover { background: #c5d5db; }"
+    "QTabBar::tab:top:!selected { margin-top: 3px; }"
+    "QTabBar::tab:bottom:!selected { margin-bottom: 3px; }"
+    "QTabBar::tab:top, QTabBar::tab:bottom { min-width: 8ex; margin-right: -1px; padding: 5px 10px 5px 10px; }"
+    "QTabBar::tab:top:selected { border-bottom-color: none; }"
+    "QTabBar::tab:bottom:selected { border-top-color: none; }"
+    "QTabBar::tab:top:last, QTabBar::tab:bottom:last, QTabBar::tab:top:only-one, QTabBar::tab:bottom:only-one"
+    " { margin-right: 0; }"
+    "QTabBar::tab:left:!selected { margin-right: 3px; }"
+    "QTabBar::tab:right:!selected { margin-left: 3px; }"
+    "QTabBar::tab:left, QTabBar::tab:right { min-height: 8ex; margin-bottom: -1px; padding: 10px 5px 10px 5px; }"
+    "QTabBar::tab:left:selected { border-left-color: none; }"
+    "QTabBar::tab:right:selected { border-right-color: none; }"
+    "QTabBar::tab:left:last, QTabBar::tab:right:last, QTabBar::tab:left:only-one, QTabBar::tab:right:only-one"
+    " { margin-bottom: 0; }";
+const char* const kComboBoxSheet = "QComboBox { border: 1px solid #dfe1e5; border-radius: 10px; background:#ffffff; }";
+const char* const kLineEditSheet =
+    "QLineEdit { background-color: #ffffff; color: #333333; font-size: 14px; border: 1px solid #dfe1e5;"
+    " border-radius: 10px; padding: 5px; }"
+    "QLineEdit:focus { border-color: #cacaca; }";
+const char* const kToolButtonSheet =
+    "QToolButton { background-color: #fefefe; color: #333333; border: 1px solid #dfe1e5; border-radius: 8px; }"
+    "QToolButton:hover { background-color: #fafbfb; }"
+    "QToolButton:pressed { background-color: #fafbfc; }";
+const char* const kPrimaryButtonSheet =
+    "QPushButton { background-color: #1d6978; color: #ffffff; border: 0px solid #dcdcdc; border-radius: 8px; }"
+    "QPushButton:hover { background-color: #337886; }"
+    "QPushButton:pressed { background-color: #498693; }";
+const char* const kSecondaryButtonSheet =
+    "QPushButton { background-color: #fefefe; color: #333333; border: 1px solid #dfe1e5; border-radius: 8px; }"
+    "QPushButton:hover { background-color: #fafbfb; }"
+    "QPushButton:pressed { background-color: #fafbfc; }";
+const char* const kSpinBoxSheet = "border: 1px solid #dfe1e5; border-radius: 4px; background:#ffffff;";
+const char* const kTransparentSheet = "background:transparent;";
+const char* const kSliderSheet =
+    "QSlider { background: transparent; }"
+    "QSlider::groove:horizontal { border: 0px; background: #8b8b8b; height: 2px; border-radius: 2px; }"
+    "QSlider::handle:horizontal { background: #1d6978; border: 1px solid #eceded; width: 10px; height: 25px;"
+    " border-radius: 7px; margin: -10px 0; }"
+    "QSlider::sub-page:horizontal { background: #1d6978; border-radius: 2px; }";
+const char* const kContactTextSheet = "color: #000000; background: #ffffff; border-radius:10px; border:1px solid #dfe1e5;";
+
+QString canonicalDeclarations(const QString& body)
+{
+    QStringList declarations;
+    for (const QString& d : body.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (!d.simplified().isEmpty())
+            declarations << d.simplified() + QLatin1Char(';');
+    return declarations.join(QLatin1Char(' '));
+}
+
+// One line per rule: its selectors, then its declarations, each trimmed and
+// with runs of white space made one blank; bare declarations have no selector.
+std::string canonicalSheet(const QString& sheet)
+{
+    if (!sheet.contains(QLatin1Char('{')))
+        return (QStringLiteral("{ ") + canonicalDeclarations(sheet) + QStringLiteral(" }\n")).toStdString();
+    QString out;
+    qsizetype pos = 0;
+    for (;;) {
+        const qsizetype open = sheet.indexOf(QLatin1Char('{'), pos);
+        if (open < 0) {
+            if (!sheet.mid(pos).simplified().isEmpty())
+                out += QStringLiteral("trailing text: ") + sheet.mid(pos).simplified();
+            return out.toStdString();
+        }
+        const qsizetype close = sheet.indexOf(QLatin1Char('}'), open);
+        if (close < 0)
+            return (out + QStringLiteral("unclosed rule")).toStdString();
+        QStringList selectors;
+        for (const QString& selector : sheet.mid(pos, open - pos).split(QLatin1Char(',')))
+            selectors << selector.simplified();
+        out += selectors.join(QStringLiteral(", ")) + QStringLiteral(" { ") +
+               canonicalDeclarations(sheet.mid(open + 1, close - open - 1)) + QStringLiteral(" }\n");
+        pos = close + 1;
+    }
+}
+
 struct Row {
     const char* name;
     const char* className;
     const char* parent;  // page name, "centralwidget", "MainWindow", or "tab_convert" for pages
     QRect geometry;      // null: not given
     int fontPointSize;   // kNoFont, kFamilyOnly or a point size
-    const char* const* sheet;  // nullptr: no sheet of its own
+    const char* sheet;   // nullptr: no sheet of its own
     QStringList text;    // caption, combo items or tab title
 };
 
@@ -44,77 +137,77 @@ const std::vector<Row>& rows()
 {
     static const std::vector<Row> table = {
         {"centralwidget", "QWidget", "MainWindow", {}, kNoFont, nullptr, {}},
-        {"tab_convert", "QTabWidget", "centralwidget", {4, 3, 618, 541}, 9, &STYLE_TAB_WIDGET, {}},
+        {"tab_convert", "QTabWidget", "centralwidget", {4, 3, 618, 541}, 9, kTabWidgetSheet, {}},
         {SINGLE, "QWidget", "tab_convert", {}, kNoFont, nullptr, {"单张图片转换"}},
         {"lab_onepicconv_step1_remark", "QLabel", SINGLE, {32, 20, 551, 16}, 9, nullptr, {"第 1 步：选择本机源图片或者输入网络图片地址"}},
-        {"cb_onepicconv_format", "QComboBox", SINGLE, {270, 89, 111, 30}, 9, &STYLE_COMBO_BOX, kFormats},
-        {"edt_onepicconv_srcpic", "QLineEdit", SINGLE, {30, 50, 555, 32}, kFamilyOnly, &STYLE_LINE_EDIT, {}},
-        {"btn_onepicconv_selsrcpath", "QToolButton", SINGLE, {525, 50, 60, 32}, 8, &STYLE_TOOL_BUTTON, {"选择"}},
+        {"cb_onepicconv_format", "QComboBox", SINGLE, {270, 89, 111, 30}, 9, kComboBoxSheet, kFormats},
+        {"edt_onepicconv_srcpic", "QLineEdit", SINGLE, {30, 50, 555, 32}, kFamilyOnly, kLineEditSheet, {}},
+        {"btn_onepicconv_selsrcpath", "QToolButton", SINGLE, {525, 50, 60, 32}, 8, kToolButtonSheet, {"选择"}},
         {"lab_onepicconv_step2_remark", "QLabel", SINGLE, {32, 96, 233, 16}, 9, nullptr, {"第 2 步：要转换的目标格式为"}},
-        {"btn_onepicconv_seltarpath", "QToolButton", SINGLE, {525, 154, 60, 32}, 8, &STYLE_TOOL_BUTTON, {"选择"}},
-        {"edt_onepicconv_tarpic", "QLineEdit", SINGLE, {30, 154, 555, 32}, kFamilyOnly, &STYLE_LINE_EDIT, {}},
+        {"btn_onepicconv_seltarpath", "QToolButton", SINGLE, {525, 154, 60, 32}, 8, kToolButtonSheet, {"选择"}},
+        {"edt_onepicconv_tarpic", "QLineEdit", SINGLE, {30, 154, 555, 32}, kFamilyOnly, kLineEditSheet, {}},
         {"lab_onepicconv_step3_remark", "QLabel", SINGLE, {32, 128, 541, 16}, 9, nullptr, {"第 3 步：选择转换后图片存储地址"}},
-        {"btn_onepicconv_convert", "QPushButton", SINGLE, {218, 420, 161, 35}, 9, &STYLE_PRIMARY_BUTTON, {"第 6 步：开始转换"}},
+        {"btn_onepicconv_convert", "QPushButton", SINGLE, {218, 420, 161, 35}, 9, kPrimaryButtonSheet, {"第 6 步：开始转换"}},
         {"lab_onepicconv_step4_remark", "QLabel", SINGLE, {32, 196, 551, 16}, 9, nullptr, {"第 4 步：转换后图片大小"}},
         {"rb_onepicconv_tar_samesize", "QRadioButton", SINGLE, {34, 222, 100, 21}, 9, nullptr, {"保持不变"}},
         {"rb_onepicconv_tar_customsize", "QRadioButton", SINGLE, {141, 222, 125, 22}, 9, nullptr, {"自定义"}},
         {"lab_onepicconv_tar_width", "QLabel", SINGLE, {207, 260, 60, 16}, 9, nullptr, {"宽度"}},
-        {"spb_onepicconv_tar_width", "QSpinBox", SINGLE, {271, 255, 61, 27}, kNoFont, &STYLE_SPIN_BOX, {}},
-        {"spb_onepicconv_tar_height", "QSpinBox", SINGLE, {396, 255, 61, 27}, kNoFont, &STYLE_SPIN_BOX, {}},
+        {"spb_onepicconv_tar_width", "QSpinBox", SINGLE, {271, 255, 61, 27}, kNoFont, kSpinBoxSheet, {}},
+        {"spb_onepicconv_tar_height", "QSpinBox", SINGLE, {396, 255, 61, 27}, kNoFont, kSpinBoxSheet, {}},
         {"lab_onepicconv_tar_height", "QLabel", SINGLE, {335, 261, 60, 16}, 9, nullptr, {"高度"}},
         {"lab_onepicconv_step5_remark", "QLabel", SINGLE, {32, 297, 265, 16}, 9, nullptr, {"第 5 步：图片高清放大修复"}},
-        {"lab_onepicconv_tar_quality", "QLabel", SINGLE, {462, 370, 31, 16}, 9, &STYLE_TRANSPARENT, {"100"}},
-        {"sld_onepicconv_tar_quality", "QSlider", SINGLE, {199, 365, 211, 31}, kNoFont, &STYLE_SLIDER, {}},
-        {"lab_onepicconv_tar_quality_low", "QLabel", SINGLE, {145, 368, 51, 21}, 9, &STYLE_TRANSPARENT, {"低"}},
-        {"lab_onepicconv_tar_quality_high", "QLabel", SINGLE, {417, 367, 40, 21}, 9, &STYLE_TRANSPARENT, {"高"}},
-        {"spb_onepicconv_tar_sizeratio", "QComboBox", SINGLE, {270, 218, 187, 30}, 9, &STYLE_COMBO_BOX, kSizeRules},
+        {"lab_onepicconv_tar_quality", "QLabel", SINGLE, {462, 370, 31, 16}, 9, kTransparentSheet, {"100"}},
+        {"sld_onepicconv_tar_quality", "QSlider", SINGLE, {199, 365, 211, 31}, kNoFont, kSliderSheet, {}},
+        {"lab_onepicconv_tar_quality_low", "QLabel", SINGLE, {145, 368, 51, 21}, 9, kTransparentSheet, {"低"}},
+        {"lab_onepicconv_tar_quality_high", "QLabel", SINGLE, {417, 367, 40, 21}, 9, kTransparentSheet, {"高"}},
+        {"spb_onepicconv_tar_sizeratio", "QComboBox", SINGLE, {270, 218, 187, 30}, 9, kComboBoxSheet, kSizeRules},
         {"prb_onepic_convert", "QProgressBar", SINGLE, {8, 480, 600, 23}, kNoFont, nullptr, {}},
-        {"spb_onepicconv_sharpen_alpha", "QDoubleSpinBox", SINGLE, {183, 328, 62, 27}, kNoFont, &STYLE_SPIN_BOX, {}},
+        {"spb_onepicconv_sharpen_alpha", "QDoubleSpinBox", SINGLE, {183, 328, 62, 27}, kNoFont, kSpinBoxSheet, {}},
         {"lab_onepicconv_sharpen_beta_remark", "QLabel", SINGLE, {247, 333, 145, 16}, 9, nullptr, {"模糊图像权重"}},
-        {"spb_onepicconv_sharpen_beta", "QDoubleSpinBox", SINGLE, {396, 328, 62, 27}, kNoFont, &STYLE_SPIN_BOX, {}},
+        {"spb_onepicconv_sharpen_beta", "QDoubleSpinBox", SINGLE, {396, 328, 62, 27}, kNoFont, kSpinBoxSheet, {}},
         {"chk_onepicconv_clarity", "QCheckBox", SINGLE, {305, 296, 16, 20}, kNoFont, nullptr, {""}},
-        {"lab_onepicconv_tar_quality_remark", "QLabel", SINGLE, {35, 368, 111, 21}, 9, &STYLE_TRANSPARENT, {"图片质量"}},
-        {"btn_onepicconv_clarity_defval", "QPushButton", SINGLE, {334, 293, 81, 25}, 8, &STYLE_SECONDARY_BUTTON, {"默认值"}},
+        {"lab_onepicconv_tar_quality_remark", "QLabel", SINGLE, {35, 368, 111, 21}, 9, kTransparentSheet, {"图片质量"}},
+        {"btn_onepicconv_clarity_defval", "QPushButton", SINGLE, {334, 293, 81, 25}, 8, kSecondaryButtonSheet, {"默认值"}},
         {"lab_onepicconv_sharpen_alpha_remark", "QLabel", SINGLE, {35, 333, 145, 16}, 9, nullptr, {"原始图像权重"}},
         {BATCH, "QWidget", "tab_convert", {}, kNoFont, nullptr, {"批量图片转换"}},
         {"lab_batchpicconv_step1_remark", "QLabel", BATCH, {32, 20, 551, 16}, 9, nullptr, {"第 1 步：选择待转换的图片目录"}},
-        {"btn_batchpicconv_convert", "QPushButton", BATCH, {218, 429, 161, 35}, 9, &STYLE_PRIMARY_BUTTON, {"第 7 步：开始转换"}},
+        {"btn_batchpicconv_convert", "QPushButton", BATCH, {218, 429, 161, 35}, 9, kPrimaryButtonSheet, {"第 7 步：开始转换"}},
         {"lab_batchpicconv_step2_remark", "QLabel", BATCH, {32, 96, 221, 16}, 9, nullptr, {"第 2 步：源图片格式为"}},
-        {"cb_batchpicconv_srcformat", "QComboBox", BATCH, {260, 90, 111, 30}, 9, &STYLE_COMBO_BOX, kFormats},
-        {"edt_batchpicconv_srcpath", "QLineEdit", BATCH, {30, 50, 555, 32}, kFamilyOnly, &STYLE_LINE_EDIT, {}},
+        {"cb_batchpicconv_srcformat", "QComboBox", BATCH, {260, 90, 111, 30}, 9, kComboBoxSheet, kFormats},
+        {"edt_batchpicconv_srcpath", "QLineEdit", BATCH, {30, 50, 555, 32}, kFamilyOnly, kLineEditSheet, {}},
         {"lab_batchpicconv_step3_remark", "QLabel", BATCH, {32, 128, 551, 16}, 9, nullptr, {"第 3 步：选择图片转换后存储目录"}},
-        {"edt_batchpicconv_tarpath", "QLineEdit", BATCH, {30, 155, 555, 32}, kFamilyOnly, &STYLE_LINE_EDIT, {}},
-        {"btn_batchpicconv_seltarpath", "QToolButton", BATCH, {525, 155, 60, 32}, 8, &STYLE_TOOL_BUTTON, {"选择"}},
-        {"btn_batchpicconv_selsrcpath", "QToolButton", BATCH, {525, 50, 60, 32}, 8, &STYLE_TOOL_BUTTON, {"选择"}},
+        {"edt_batchpicconv_tarpath", "QLineEdit", BATCH, {30, 155, 555, 32}, kFamilyOnly, kLineEditSheet, {}},
+        {"btn_batchpicconv_seltarpath", "QToolButton", BATCH, {525, 155, 60, 32}, 8, kToolButtonSheet, {"选择"}},
+        {"btn_batchpicconv_selsrcpath", "QToolButton", BATCH, {525, 50, 60, 32}, 8, kToolButtonSheet, {"选择"}},
         {"lab_batchpicconv_step4_remark", "QLabel", BATCH, {32, 199, 221, 16}, 9, nullptr, {"第 4 步：要转换的目标格式为"}},
-        {"cb_batchpicconv_tarformat", "QComboBox", BATCH, {260, 194, 111, 30}, 9, &STYLE_COMBO_BOX, kTarFormats},
+        {"cb_batchpicconv_tarformat", "QComboBox", BATCH, {260, 194, 111, 30}, 9, kComboBoxSheet, kTarFormats},
         {"lab_batchpicconv_step5_remark", "QLabel", BATCH, {32, 229, 551, 16}, 9, nullptr, {"第 5 步：转换后图片大小"}},
-        {"spb_batchpicconv_tar_width", "QSpinBox", BATCH, {272, 289, 61, 27}, kNoFont, &STYLE_SPIN_BOX, {}},
+        {"spb_batchpicconv_tar_width", "QSpinBox", BATCH, {272, 289, 61, 27}, kNoFont, kSpinBoxSheet, {}},
         {"rb_batchpicconv_tar_customsize", "QRadioButton", BATCH, {136, 258, 125, 22}, 9, nullptr, {"自定义"}},
-        {"spb_batchpicconv_tar_height", "QSpinBox", BATCH, {395, 289, 61, 27}, kNoFont, &STYLE_SPIN_BOX, {}},
+        {"spb_batchpicconv_tar_height", "QSpinBox", BATCH, {395, 289, 61, 27}, kNoFont, kSpinBoxSheet, {}},
         {"rb_batchpicconv_tar_samesize", "QRadioButton", BATCH, {34, 258, 100, 22}, 9, nullptr, {"保持不变"}},
         {"lab_batchpicconv_tar_height", "QLabel", BATCH, {335, 294, 60, 16}, 9, nullptr, {"高度"}},
         {"lab_batchpicconv_tar_width", "QLabel", BATCH, {209, 294, 60, 16}, 9, nullptr, {"宽度"}},
-        {"sld_batchpicconv_tar_quality", "QSlider", BATCH, {199, 386, 211, 31}, kNoFont, &STYLE_SLIDER, {}},
-        {"lab_batchpicconv_tar_quality", "QLabel", BATCH, {460, 393, 31, 16}, 9, &STYLE_TRANSPARENT, {"100"}},
-        {"lab_batchpicconv_tar_quality_high", "QLabel", BATCH, {415, 390, 40, 21}, 9, &STYLE_TRANSPARENT, {"高"}},
-        {"lab_batchpicconv_tar_quality_low", "QLabel", BATCH, {145, 389, 51, 21}, 9, &STYLE_TRANSPARENT, {"低"}},
+        {"sld_batchpicconv_tar_quality", "QSlider", BATCH, {199, 386, 211, 31}, kNoFont, kSliderSheet, {}},
+        {"lab_batchpicconv_tar_quality", "QLabel", BATCH, {460, 393, 31, 16}, 9, kTransparentSheet, {"100"}},
+        {"lab_batchpicconv_tar_quality_high", "QLabel", BATCH, {415, 390, 40, 21}, 9, kTransparentSheet, {"高"}},
+        {"lab_batchpicconv_tar_quality_low", "QLabel", BATCH, {145, 389, 51, 21}, 9, kTransparentSheet, {"低"}},
         {"lab_batchpicconv_step6_remark", "QLabel", BATCH, {32, 327, 265, 16}, 9, nullptr, {"第 6 步：图片高清放大修复"}},
-        {"spb_batchpicconv_tar_sizeratio", "QComboBox", BATCH, {270, 252, 185, 30}, 9, &STYLE_COMBO_BOX, kSizeRules},
+        {"spb_batchpicconv_tar_sizeratio", "QComboBox", BATCH, {270, 252, 185, 30}, 9, kComboBoxSheet, kSizeRules},
         {"prb_batchpic_convert", "QProgressBar", BATCH, {8, 480, 600, 23}, kNoFont, nullptr, {}},
         {"lab_batchpicconv_sharpen_beta_remark", "QLabel", BATCH, {247, 361, 145, 16}, 9, nullptr, {"模糊图像权重"}},
-        {"btn_batchpicconv_clarity_defval", "QPushButton", BATCH, {334, 324, 81, 25}, 8, &STYLE_SECONDARY_BUTTON, {"默认值"}},
+        {"btn_batchpicconv_clarity_defval", "QPushButton", BATCH, {334, 324, 81, 25}, 8, kSecondaryButtonSheet, {"默认值"}},
         {"chk_batchpicconv_clarity", "QCheckBox", BATCH, {305, 326, 16, 20}, kNoFont, nullptr, {""}},
-        {"spb_batchpicconv_sharpen_alpha", "QDoubleSpinBox", BATCH, {181, 356, 62, 27}, kNoFont, &STYLE_SPIN_BOX, {}},
-        {"spb_batchpicconv_sharpen_beta", "QDoubleSpinBox", BATCH, {396, 356, 62, 27}, kNoFont, &STYLE_SPIN_BOX, {}},
-        {"lab_batchpicconv_tar_quality_remark", "QLabel", BATCH, {35, 388, 111, 21}, 9, &STYLE_TRANSPARENT, {"图片质量"}},
+        {"spb_batchpicconv_sharpen_alpha", "QDoubleSpinBox", BATCH, {181, 356, 62, 27}, kNoFont, kSpinBoxSheet, {}},
+        {"spb_batchpicconv_sharpen_beta", "QDoubleSpinBox", BATCH, {396, 356, 62, 27}, kNoFont, kSpinBoxSheet, {}},
+        {"lab_batchpicconv_tar_quality_remark", "QLabel", BATCH, {35, 388, 111, 21}, 9, kTransparentSheet, {"图片质量"}},
         {"lab_batchpicconv_sharpen_alpha_remark", "QLabel", BATCH, {35, 361, 145, 16}, 9, nullptr, {"原始图像权重"}},
         {SETTINGS, "QWidget", "tab_convert", {}, kNoFont, nullptr, {"设置"}},
-        {"btn_config_save", "QToolButton", SETTINGS, {250, 380, 91, 32}, 9, &STYLE_TOOL_BUTTON, {"确定"}},
+        {"btn_config_save", "QToolButton", SETTINGS, {250, 380, 91, 32}, 9, kToolButtonSheet, {"确定"}},
         {"lab_config_api", "QLabel", SETTINGS, {20, 20, 141, 31}, kFamilyOnly, nullptr, {"接口地址："}},
-        {"edt_config_api_url", "QLineEdit", SETTINGS, {170, 20, 361, 32}, kNoFont, &STYLE_LINE_EDIT, {}},
+        {"edt_config_api_url", "QLineEdit", SETTINGS, {170, 20, 361, 32}, kNoFont, kLineEditSheet, {}},
         {SERVICE, "QWidget", "tab_convert", {}, kNoFont, nullptr, {"客服"}},
-        {"txt_clientservice_contact", "QTextEdit", SERVICE, {30, 20, 551, 121}, 10, &STYLE_CONTACT_TEXT, {}},
+        {"txt_clientservice_contact", "QTextEdit", SERVICE, {30, 20, 551, 121}, 10, kContactTextSheet, {}},
     };
     return table;
 }
@@ -240,24 +333,19 @@ TEST_F(MainFormLayoutTest, MembersHoldTheirNamedWidgets)
         {ui.edt_config_api_url, "edt_config_api_url"},
         {ui.tab_item_clientservice, SERVICE}, {ui.txt_clientservice_contact, "txt_clientservice_contact"},
     };
-    ASSERT_EQ(members.size(), 72u);
-    ASSERT_EQ(rows().size(), 72u);
-    for (size_t i = 0; i < members.size(); ++i) {
-        ASSERT_NE(members[i].first, nullptr) << members[i].second;
-        EXPECT_EQ(members[i].first->objectName(), QString::fromLatin1(members[i].second));
-        EXPECT_EQ(QLatin1String(members[i].second), QLatin1String(rows()[i].name)) << "row " << i;
+    for (const auto& [member, name] : members) {
+        ASSERT_NE(member, nullptr) << name;
+        EXPECT_EQ(member->objectName(), QString::fromLatin1(name));
     }
 }
 
 // Name, class, parent, geometry, font, style sheet and initial text of every object.
 TEST_F(MainFormLayoutTest, EveryObjectMatchesItsRow)
 {
-    int objects = 0;
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.name);
         QWidget* w = widget(row.name);
         ASSERT_NE(w, nullptr);
-        ++objects;
         EXPECT_STREQ(w->metaObject()->className(), row.className);
 
         if (isPage(row)) {
@@ -287,7 +375,7 @@ TEST_F(MainFormLayoutTest, EveryObjectMatchesItsRow)
         }
 
         if (row.sheet) {
-            EXPECT_EQ(w->styleSheet(), QString::fromUtf8(*row.sheet));
+            EXPECT_EQ(canonicalSheet(w->styleSheet()), canonicalSheet(QString::fromUtf8(row.sheet)));
         } else {
             EXPECT_TRUE(w->styleSheet().isEmpty());
         }
@@ -296,7 +384,6 @@ TEST_F(MainFormLayoutTest, EveryObjectMatchesItsRow)
             EXPECT_EQ(shownText(row), row.text);
         }
     }
-    EXPECT_EQ(objects, 72);
 }
 
 TEST_F(MainFormLayoutTest, WindowAndTabWidget)
@@ -308,7 +395,7 @@ TEST_F(MainFormLayoutTest, WindowAndTabWidget)
     EXPECT_TRUE(window->testAttribute(Qt::WA_SetFont));
     EXPECT_EQ(window->font().family(), QStringLiteral("Microsoft YaHei"));
     EXPECT_EQ(window->font().pointSize(), 9);
-    EXPECT_EQ(window->styleSheet(), QString::fromUtf8(STYLE_WINDOW));
+    EXPECT_EQ(canonicalSheet(window->styleSheet()), canonicalSheet(QString::fromUtf8(kWindowSheet)));
     EXPECT_EQ(window->centralWidget(), ui.centralwidget);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("图片格式转换"));
     EXPECT_FALSE(window->isVisible());
@@ -334,6 +421,7 @@ TEST_F(MainFormLayoutTest, WindowAndTabWidget)
         expected << QString::fromLatin1(row.name);
     named.sort();
     expected.sort();
+    EXPECT_EQ(named.size(), 72);
     EXPECT_EQ(named, expected);
 }
 

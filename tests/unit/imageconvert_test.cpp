@@ -161,8 +161,10 @@ TEST(ImageConvert, SourceFormatDetectedFromContent) {
     EXPECT_EQ(openPicture(tar).format, "bmp");
 }
 
-// A failed save leaves no file behind, keeps an existing target as it was,
-// and the record still tells the detected source format.
+// A save refused before anything is written (a mode the format cannot
+// store) leaves no file behind, keeps an existing target as it was, and the
+// record still tells the detected source format. Saves whose write itself
+// fails are in failed_write_test.cpp.
 TEST(ImageConvert, FailedSaveLeavesExistingTargetAndNoLeftovers) {
     ScratchDir dir;
     const std::string src = dir.path("alpha.png"), tar = dir.path("keep.jpg");

@@ -2,14 +2,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 #include <ostream>
 #include <string>
 
+#include "imaging/atomic_file.h"
 #include "tlibrary/ini_file.h"
 
 using namespace tlibrary;
@@ -35,7 +39,7 @@ protected:
         return f.readAll().toStdString();
     }
 
-    QStringList entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+    QStringList entries() const { return QDir(dir_.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot); }
 
     QTemporaryDir dir_;
 };
@@ -65,6 +69,29 @@ std::string nestedReferences(int levels) {
     return file;
 }
 
+// Nine levels of eight references each above `bottom`: 524 bytes with a
+// bottom of 47 characters, which would expand to 8^9 copies of it (6 GB).
+std::string breadthBomb(const std::string& bottom) {
+    std::string file = "[s]\na = " + bottom + "\n";
+    for (char level = 'b'; level <= 'j'; ++level) {
+        file += std::string(1, level) + " =";
+        for (int i = 0; i < 8; ++i)
+            file += " %(" + std::string(1, static_cast<char>(level - 1)) + ")s";
+        file += "\n";
+    }
+    return file;
+}
+
+// A value of 2048 characters, three levels of eight references above it and
+// `tail` behind: 1 MiB plus the tail.
+std::string mebibyteValue(const std::string& tail) {
+    return "[s]\na = " + std::string(2048, 'x') +
+           "\nb = %(a)s%(a)s%(a)s%(a)s%(a)s%(a)s%(a)s%(a)s"
+           "\nc = %(b)s%(b)s%(b)s%(b)s%(b)s%(b)s%(b)s%(b)s"
+           "\nd = %(c)s%(c)s%(c)s%(c)s%(c)s%(c)s%(c)s%(c)s" +
+           tail + "\n";
+}
+
 const ReadCase kReadCases[] = {
     {"PlainValue", "[system]\r\napi = http://h/\r\nlanguage = en\r\n", "system", "api", "http://h/"},
     {"SectionNamesKeepCase", "[System]\napi = a\n", "system", "api", "dflt"},
@@ -85,11 +112,22 @@ const ReadCase kReadCases[] = {
     {"ReferenceToSameSection", "[s]\nbase = /r\nk = %(BASE)s/x\n", "s", "k", "/r/x"},
     {"ReferenceToDefault", "[DEFAULT]\nroot = /r%%\n[s]\nk = %(root)s/x\n", "s", "k", "/r%/x"},
     {"SectionOverridesDefault", "[DEFAULT]\nk = d\n[s]\nk = s\n", "s", "k", "s"},
+    {"ReferenceTakesTheSectionsOptionOverDefault", "[DEFAULT]\nroot = /d\n[s]\nroot = /s\nk = %(root)s/x\n", "s", "k",
+     "/s/x"},
+    {"DefaultValueRefersToTheSectionsOption", "[DEFAULT]\nroot = /d\nk = %(root)s/x\n[s]\nroot = /s\n", "s", "k",
+     "/s/x"},
     {"DefaultOptionsCountInEverySection", "[s]\n[DEFAULT]\nk = d\n", "s", "k", "d"},
     {"DefaultIsNotASection", "[DEFAULT]\nk = d\n", "DEFAULT", "k", "dflt"},
     {"TenLevelsOfReferences", nestedReferences(10), "s", "o1", "100%"},
     {"ElevenLevelsFail", nestedReferences(11), "s", "o1", std::nullopt, "deeper than 10"},
     {"ReferenceCycleFails", "[s]\na = %(b)s\nb = %(a)s\n", "s", "a", std::nullopt, "deeper"},
+    {"ExpansionUpToOneMebibyte", mebibyteValue(""), "s", "d", std::string(1 << 20, 'x')},
+    {"ExpansionPastOneMebibyteFails", mebibyteValue("y"), "s", "d", std::nullopt, "more than 1048576 characters"},
+    {"PlainValuePastOneMebibyteFails", "[s]\nk = " + std::string((1 << 20) + 1, 'v') + "\n", "s", "k", std::nullopt,
+     "more than 1048576 characters"},
+    {"BreadthWiseReferenceBomb", breadthBomb(std::string(47, 'x')), "s", "j", std::nullopt,
+     "more than 1048576 characters"},
+    {"ReferencesToEmptyValuesAreCounted", breadthBomb(""), "s", "j", std::nullopt, "more than 100000 references"},
     {"LonePercentFails", "[s]\nk = 5%\n", "s", "k", std::nullopt, "\"k\""},
     {"LonePercentOnlyFailsItsOwnKey", "[s]\nk = 5%\nj = ok\n", "s", "j", "ok"},
     {"IncompleteReferenceFails", "[s]\nk = %(j\nj = 1\n", "s", "k", std::nullopt, "bad reference"},
@@ -132,7 +170,48 @@ TEST_F(IniFileTest, MissingOrUnopenableFileReadsAsEmpty) {
     EXPECT_EQ(readIni(path(), "system", "api"), "");
 }
 
+// A FIFO or a device would block the read or never end it; a huge file
+// would only cost memory. Each is refused at once, for reading and writing.
+TEST_F(IniFileTest, FilesThatAreNotPlainTextFilesAreRefused) {
+    ASSERT_EQ(::mkfifo(path("fifo.ini").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", path("zero.ini").c_str()), 0);
+    put("[system]\napi = a\n", "huge.ini");
+    ASSERT_EQ(::truncate(path("huge.ini").c_str(), 16 * 1024 * 1024 + 1), 0);  // sparse
+    const struct {
+        const char* name;
+        const char* errorPart;
+    } cases[] = {{"fifo.ini", "not a regular file"},
+                 {"zero.ini", "not a regular file"},
+                 {"huge.ini", "larger than 16777216 bytes"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool writing : {false, true}) {
+            try {
+                if (writing)
+                    writeIni(path(c.name), "system", "api", "x");
+                else
+                    readIni(path(c.name), "system", "api");
+                FAIL() << "no error";
+            } catch (const IniError& e) {
+                EXPECT_NE(std::string(e.what()).find(c.errorPart), std::string::npos) << e.what();
+            }
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(path("fifo.ini")));
+    EXPECT_EQ(std::filesystem::read_symlink(path("zero.ini")), "/dev/zero");
+    EXPECT_EQ(QFileInfo(QString::fromStdString(path("huge.ini"))).size(), 16 * 1024 * 1024 + 1);
+    EXPECT_EQ(entries(), (QStringList{"fifo.ini", "huge.ini", "zero.ini"}));
+}
+
 // ---------------------------------------------------------------- writing
+
+// The file holds every setting there is: its rewrite always reaches the disk.
+TEST_F(IniFileTest, RewriteIsFlushedToTheDisk) {
+    put("[system]\napi = a\n");
+    const std::uint64_t before = imaging::AtomicFile::diskFlushes();
+    writeIni(path(), "system", "api", "b");
+    EXPECT_EQ(imaging::AtomicFile::diskFlushes() - before, 1u);
+}
 
 TEST_F(IniFileTest, RewriteUsesTheFixedLayout) {
     put("; comment\n"

@@ -2,6 +2,12 @@
 
 #include <QTemporaryDir>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -25,12 +31,33 @@ struct FakeDevice {
     std::map<std::string, std::string> attributes;
 };
 
+// Attribute contents that stand for attributes that cannot be read, for
+// root too: a socket cannot be opened, a directory opens but fails the read.
+const std::string kUnopenable = "<socket>";
+const std::string kUnreadable = "<directory>";
+
+void makeSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+}
+
 void makeDevice(const fs::path& root, const FakeDevice& device) {
     const fs::path entry = root / device.name;
     fs::create_directories(entry);
     for (const auto& [relative, bytes] : device.attributes) {
         fs::create_directories((entry / relative).parent_path());
-        std::ofstream(entry / relative, std::ios::binary) << bytes;
+        if (bytes == kUnopenable)
+            makeSocket(entry / relative);
+        else if (bytes == kUnreadable)
+            fs::create_directory(entry / relative);
+        else
+            std::ofstream(entry / relative, std::ios::binary) << bytes;
     }
 }
 
@@ -75,6 +102,11 @@ const SysfsCase kCases[] = {
      {{"nvme0n1", {{"device/serial", "CTRL\n"}, {"serial", "NS"}, {"wwid", "eui.1\n"}}}},
      "CTRL"},
     {"EmptySerialFallsThrough", {{"sda", {{"device/serial", "\n"}, {"device/wwid", "t10.X\n"}}}}, "t10X"},
+    {"UnreadableAttributesCountAsAbsent",
+     {{"sda",
+       {{"device/serial", kUnopenable}, {"serial", kUnreadable}, {"device/vpd_pg80", kUnopenable}, {"device/wwid", "W1\n"}}}},
+     "W1"},
+    {"NothingReadableGivesEmpty", {{"sda", {{"device/serial", kUnreadable}, {"device/wwid", kUnopenable}}}}, ""},
     {"DiskWithoutSerialGivesEmpty", {{"vda", {{"serial", ""}}}, {"vdb", {{"serial", "SECOND"}}}}, ""},
     {"DiskWithNoSerialAttributeGivesEmpty", {{"xvda", {{"size", "1\n"}}}}, ""},
     {"NoDiskGivesEmpty", {{"loop0", {{"size", "0\n"}}}, {"zram0", {}}}, ""},

@@ -1,0 +1,27 @@
+#pragma once
+// The first phase of a batch: find the files to convert below a source
+// directory and create their mirrored directories below the target.
+#include <string>
+#include <vector>
+
+// One file of a batch.
+struct BPicAttr {
+    BPicAttr(std::string _picName, std::string _srcPic, std::string _tarPic)
+        : picName(std::move(_picName)), srcPic(std::move(_srcPic)), tarPic(std::move(_tarPic)) {}
+
+    std::string picName;  // the target file's name, shown by the ticker
+    std::string srcPic;
+    std::string tarPic;
+};
+
+// `_first` + "/" + `_second`, without a second "/" when `_first` ends in one.
+std::string joinPath(const std::string& _first, const std::string& _second);
+
+// Walks `_srcDir` top-down (directory listing order, symbolic links to
+// directories not entered, directories that cannot be listed skipped) for
+// files whose names end in "." + `_srcExt`, case-sensitively. Each file's
+// directory below `_srcDir` is mirrored below `_tarDir` and created there
+// before the next file is looked at. Throws std::filesystem::filesystem_error
+// when a mirrored directory cannot be created.
+std::vector<BPicAttr> scanBatchPictures(const std::string& _srcDir, const std::string& _tarDir,
+                                        const std::string& _srcExt, const std::string& _tarExt);

@@ -1,0 +1,226 @@
+// The batch worker on fixture trees: which files it takes, where it writes
+// them, and its one report.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "app/batch_pic_convert_thread.h"
+#include "imaging/picture.h"
+#include "support/scratch_files.h"
+#include "tlibrary/threads.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Report {
+    bool ok = false;
+    int code = -1;
+    int count = -1;
+    QString err;
+    int reports = 0;
+};
+
+class BatchWorkerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        root = QDir(dir.path()).absolutePath().toStdString();
+    }
+
+    std::string at(const std::string& relative) const { return root + "/" + relative; }
+
+    // A JPEG (or the format given) of `width` x `height` at `relative`.
+    void picture(const std::string& relative, int width = 40, int height = 30, const std::string& format = "jpeg") {
+        fs::create_directories(fs::path(at(relative)).parent_path());
+        testsupport::writeBytes(at(relative), imaging::encodePicture(
+                                                  testsupport::patternPicture(width, height, imaging::PixelMode::RGB),
+                                                  format));
+    }
+
+    tlibrary::ConvertParams record(const std::string& src, const std::string& tar, const std::string& srcFormat,
+                                   const std::string& tarFormat) const {
+        return tlibrary::ConvertParams{{"srcpath", src},          {"tarpath", tar},
+                                       {"srcformat", srcFormat},  {"tarformat", tarFormat},
+                                       {"srcpic", std::string()}, {"tarpic", std::string()},
+                                       {"isremote", false},       {"isresize", false},
+                                       {"quality", std::int64_t{90}}};
+    }
+
+    Report run(BatchPicConvertThread& worker) {
+        Report report;
+        QObject::connect(&worker, &BatchPicConvertThread::finished_signal,
+                         [&](bool ok, int code, int count, const QString& err) {
+                             report = Report{ok, code, count, err, report.reports + 1};
+                         });
+        worker.start();
+        EXPECT_TRUE(worker.wait(120000));
+        return report;
+    }
+
+    Report run(const tlibrary::ConvertParams& params, tlibrary::ProgressThread* ticker = nullptr) {
+        BatchPicConvertThread worker("http://127.0.0.1:9/api/imagephd/", params, ticker);
+        return run(worker);
+    }
+
+    // Every entry below `relative`, as paths relative to it.
+    std::set<std::string> tree(const std::string& relative) const {
+        std::set<std::string> out;
+        if (!fs::exists(at(relative))) return out;
+        for (const auto& e : fs::recursive_directory_iterator(at(relative)))
+            out.insert(fs::relative(e.path(), at(relative)).string());
+        return out;
+    }
+
+    std::pair<int, int> sizeOf(const std::string& relative) const {
+        const imaging::PictureInfo info = imaging::probePictureFile(at(relative));
+        return {info.width, info.height};
+    }
+
+    QTemporaryDir dir;
+    std::string root;
+};
+
+}  // namespace
+
+TEST_F(BatchWorkerTest, TakesMatchingFilesAndMirrorsOnlyTheirDirectories) {
+    picture("src/a.jpg");
+    picture("src/b.JPG");
+    picture("src/c.jpeg");
+    picture("src/a.b.jpg", 8, 6);
+    picture("src/x.jpg/d.jpg", 10, 12);  // a directory named like a picture
+    picture("src/l1/l2/l3/deep.jpg", 7, 5);
+    fs::create_directories(at("src/empty/sub"));
+    testsupport::writeText(at("src/empty/sub/note.txt"), "no picture");
+    picture("src/we\\ird/e.jpg", 3, 3);  // a backslash is part of a name here, not a separator
+    fs::create_directory_symlink(at("src/l1"), at("src/link"));  // not entered
+
+    tlibrary::ProgressThread ticker;
+    BatchPicConvertThread worker("http://127.0.0.1:9/api/imagephd/", record(at("src"), at("out"), "JPG", "PNG"),
+                                 &ticker);
+    const Report r = run(worker);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.count, 5);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.reports, 1);
+    EXPECT_EQ(tree("out"), (std::set<std::string>{"a.png", "a.b.png", "x.jpg", "x.jpg/d.png", "l1", "l1/l2",
+                                                  "l1/l2/l3", "l1/l2/l3/deep.png", "we\\ird", "we\\ird/e.png"}));
+    EXPECT_EQ(sizeOf("out/a.b.png"), std::make_pair(8, 6));
+    EXPECT_EQ(sizeOf("out/x.jpg/d.png"), std::make_pair(10, 12));
+    EXPECT_EQ(sizeOf("out/l1/l2/l3/deep.png"), std::make_pair(7, 5));
+    EXPECT_EQ(imaging::openPicture(at("out/a.png")).format, "png");
+    // The worker's record lost the directories and kept the chosen format.
+    EXPECT_FALSE(worker.params.contains("srcpath"));
+    EXPECT_FALSE(worker.params.contains("tarpath"));
+    EXPECT_EQ(worker.params.getString("srcformat"), "JPG");
+    EXPECT_TRUE(QStringList({"a.png", "a.b.png", "d.png", "deep.png", "e.png"}).contains(ticker.hint()));
+}
+
+TEST_F(BatchWorkerTest, TiffIsNotTif) {
+    picture("src/p.tif", 4, 4, "tiff");
+    picture("src/q.tiff", 4, 4, "tiff");
+    picture("src/R.TIFF", 4, 4, "tiff");
+    const Report r = run(record(at("src"), at("out"), "TIFF", "BMP"));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(tree("out"), (std::set<std::string>{"q.bmp"}));
+}
+
+TEST_F(BatchWorkerTest, FileInTheSourceRootGoesIntoANewTargetAndNamesTheTicker) {
+    picture("src/a.b.jpg");
+    tlibrary::ProgressThread ticker;
+    const Report r = run(record(at("src"), at("new/target/"), "JPG", "JPEG"), &ticker);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_EQ(tree("new/target"), (std::set<std::string>{"a.b.jpeg"}));
+    EXPECT_EQ(ticker.hint(), "a.b.jpeg");
+}
+
+TEST_F(BatchWorkerTest, StopsAtTheFirstFailure) {
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"}) picture(std::string("src/") + name);
+    // The worker walks in the listing order of the file system.
+    std::vector<std::string> order;
+    for (const auto& e : fs::directory_iterator(at("src"))) order.push_back(e.path().filename().string());
+    ASSERT_EQ(order.size(), 3u);
+    testsupport::writeText(at("src/" + order[1]), "not a picture");
+
+    const Report r = run(record(at("src"), at("out"), "JPG", "PNG"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, 300);
+    EXPECT_EQ(r.count, 1);
+    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_EQ(r.reports, 1);
+    const std::string first = order[0].substr(0, 1) + ".png";
+    EXPECT_EQ(tree("out"), (std::set<std::string>{first}));
+}
+
+TEST_F(BatchWorkerTest, NothingToConvertAndTargetThatCannotBeMade) {
+    fs::create_directories(at("src/sub"));
+    picture("src/sub/a.png", 4, 4, "png");
+    Report r = run(record(at("src"), at("out"), "JPG", "PNG"));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(at("out")));
+
+    r = run(record(at("missing"), at("out"), "JPG", "PNG"));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.count, 0);
+
+    // The target lies below a regular file: its directories cannot be made.
+    picture("src/a.jpg");
+    testsupport::writeText(at("blocker"), "file");
+    r = run(record(at("src"), at("blocker/out"), "JPG", "PNG"));
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, 300);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_EQ(r.reports, 1);
+}
+
+TEST_F(BatchWorkerTest, SubDirectoryNamedLikeARelativeSource) {
+    // Cutting every occurrence of "src" would send src/src/a.jpg onto src/a.jpg's target.
+    picture("src/a.jpg", 40, 30);
+    picture("src/src/a.jpg", 20, 10);
+    picture("src/x/src/b.jpg", 6, 6);
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(root)));
+    const Report r = run(record("src", "tar", "JPG", "PNG"));
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(tree("tar"), (std::set<std::string>{"a.png", "src", "src/a.png", "x", "x/src", "x/src/b.png"}));
+    EXPECT_EQ(sizeOf("tar/a.png"), std::make_pair(40, 30));
+    EXPECT_EQ(sizeOf("tar/src/a.png"), std::make_pair(20, 10));
+}
+
+TEST_F(BatchWorkerTest, TargetInsideTheSourceIsNotTakenAgain) {
+    picture("src/a.jpg");
+    picture("src/s/b.jpg");
+    const Report r = run(record(at("src"), at("src/out"), "JPG", "JPG"));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.count, 2);
+    EXPECT_EQ(tree("src/out"), (std::set<std::string>{"a.jpg", "s", "s/b.jpg"}));
+}
+
+TEST_F(BatchWorkerTest, CancelledBeforeTheFirstFile) {
+    picture("src/a.jpg");
+    picture("src/b.jpg");
+    auto cancel = std::make_shared<std::atomic<bool>>(true);
+    BatchPicConvertThread worker("http://127.0.0.1:9/api/imagephd/", record(at("src"), at("out"), "JPG", "PNG"),
+                                 nullptr);
+    worker.setCancelFlag(cancel);
+    const Report r = run(worker);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.code, 300);
+    EXPECT_EQ(r.count, 0);
+    EXPECT_EQ(tree("out"), (std::set<std::string>{}));
+}

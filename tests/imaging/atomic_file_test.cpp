@@ -1,0 +1,216 @@
+// The one writer for files that replace others: when it flushes to the disk,
+// links and special files as targets, and the in-place fallback for files
+// whose directory takes no new file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "imaging/atomic_file.h"
+#include "imaging/picture.h"
+#include "support/child_process.h"
+#include "support/scratch_files.h"
+
+using namespace imaging;
+using testsupport::ScratchDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readText(const std::string& path) {
+    const auto bytes = testsupport::readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void writeAll(AtomicFile& file, const std::string& text) {
+    file.write(text.data(), text.size());
+}
+
+// A flush to the disk costs more than the whole save of a small picture; it
+// is only worth it where a crash could lose data that was there before.
+struct FlushCase {
+    const char* name;
+    bool targetExists;
+    AtomicFile::Sync sync;
+    std::uint64_t flushes;
+};
+
+void PrintTo(const FlushCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FlushCase kFlushCases[] = {
+    {"NewFileIsNotFlushed", false, AtomicFile::Sync::IfReplacing, 0},
+    {"ReplacedFileIsFlushed", true, AtomicFile::Sync::IfReplacing, 1},
+    {"AlwaysFlushesANewFile", false, AtomicFile::Sync::Always, 1},
+};
+
+class AtomicFileFlushTest : public ::testing::TestWithParam<FlushCase> {};
+
+TEST_P(AtomicFileFlushTest, FlushesOnlyWhereOldDataIsAtStake) {
+    const FlushCase& c = GetParam();
+    ScratchDir dir;
+    const std::string target = dir.path("out.bin");
+    if (c.targetExists) testsupport::writeText(target, "old");
+    const std::uint64_t before = AtomicFile::diskFlushes();
+    AtomicFile file(target, c.sync);
+    writeAll(file, "new content");
+    file.commit();
+    EXPECT_EQ(AtomicFile::diskFlushes() - before, c.flushes);
+    EXPECT_EQ(readText(target), "new content");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AtomicFileFlushTest, ::testing::ValuesIn(kFlushCases),
+                         [](const ::testing::TestParamInfo<FlushCase>& info) { return std::string(info.param.name); });
+
+TEST(AtomicFile, PictureSavesFlushOnlyOverAnExistingFile) {
+    ScratchDir dir;
+    const Picture picture = testsupport::patternPicture(8, 8, PixelMode::RGB);
+    const std::string target = dir.path("out.png");
+    std::uint64_t before = AtomicFile::diskFlushes();
+    savePicture(picture, target);
+    EXPECT_EQ(AtomicFile::diskFlushes() - before, 0u);
+    before = AtomicFile::diskFlushes();
+    savePicture(picture, target);
+    EXPECT_EQ(AtomicFile::diskFlushes() - before, 1u);
+    EXPECT_EQ(openPicture(target).data, picture.data);
+}
+
+TEST(AtomicFile, UncommittedContentNeverReachesTheTarget) {
+    ScratchDir dir;
+    const std::string target = dir.path("out.bin");
+    testsupport::writeText(target, "old");
+    {
+        AtomicFile file(target);
+        writeAll(file, std::string(3 << 20, 'x'));  // past the buffer: part of it is on disk already
+    }
+    EXPECT_EQ(readText(target), "old");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"out.bin"});
+}
+
+// Rewritten by root (or anyone), a file stays its owner's and keeps its mode.
+TEST(AtomicFile, ReplacedFileKeepsOwnerAndPermissions) {
+    ScratchDir dir;
+    const std::string target = dir.path("settings.ini");
+    testsupport::writeText(target, "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        before.st_uid = before.st_gid = 65534;
+    }
+    AtomicFile file(target);
+    writeAll(file, "new");
+    file.commit();
+    struct stat after {};
+    ASSERT_EQ(::stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_gid, before.st_gid);
+    EXPECT_NE(after.st_ino, before.st_ino);  // replaced, not rewritten
+}
+
+// A link is written through: the file it leads to gets the content, the link stays a link.
+TEST(AtomicFile, WritesThroughASymbolicLink) {
+    ScratchDir dir;
+    fs::create_directory(dir.path("real"));
+    testsupport::writeText(dir.path("real/settings.ini"), "old");
+    fs::create_symlink("real/settings.ini", dir.path("link.ini"));
+    AtomicFile file(dir.path("link.ini"));
+    writeAll(file, "new");
+    file.commit();
+    EXPECT_TRUE(fs::is_symlink(dir.path("link.ini")));
+    EXPECT_EQ(readText(dir.path("real/settings.ini")), "new");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.ini", "real"}));
+}
+
+// A device or FIFO is never replaced by a regular file: refused for a plain
+// save, written into where a plain open for writing is what is wanted.
+TEST(AtomicFile, SpecialFilesAreRefusedOrWrittenInto) {
+    ScratchDir dir;
+    const std::string fifo = dir.path("pipe.png");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_THROW(AtomicFile{fifo}, FileWriteError);
+    // No reader: the open must neither block nor succeed.
+    EXPECT_THROW((AtomicFile{fifo, AtomicFile::Sync::IfReplacing, AtomicFile::Fallback::WriteInPlace}),
+                 FileWriteError);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"pipe.png"});
+
+    AtomicFile null("/dev/null", AtomicFile::Sync::IfReplacing, AtomicFile::Fallback::WriteInPlace);
+    EXPECT_TRUE(null.writesInPlace());
+    writeAll(null, "discarded");
+    null.commit();
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+// The directory takes no new file, the file in it is writable. As root the
+// test runs the writer as "nobody", for whom permissions apply.
+class ClosedDirectoryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        target_ = dir_.path("out.bin");
+        testsupport::writeText(target_, "old content, longer than the new");
+        ASSERT_EQ(::chmod(target_.c_str(), 0666), 0);
+        // Root owns it and keeps it 0755 (no write for nobody); anyone else closes it.
+        ASSERT_EQ(::chmod(dir_.path("").c_str(), ::geteuid() == 0 ? 0755 : 0555), 0);
+    }
+    void TearDown() override { ::chmod(dir_.path("").c_str(), 0700); }
+
+    // Runs `write` as a user who cannot write the directory.
+    std::string unprivileged(const std::function<std::string()>& write) {
+        return testsupport::runInChild([&] {
+            const std::string dropped = testsupport::dropRoot();
+            return dropped.empty() ? write() : dropped;
+        });
+    }
+
+    ScratchDir dir_;
+    std::string target_;
+};
+
+TEST_F(ClosedDirectoryTest, InPlaceFallbackRewritesTheWholeFile) {
+    const std::string result = unprivileged([&]() -> std::string {
+        AtomicFile file(target_, AtomicFile::Sync::IfReplacing, AtomicFile::Fallback::WriteInPlace);
+        if (!file.writesInPlace()) return "a temporary file could be made";
+        writeAll(file, "NEW");
+        file.seek(1);
+        writeAll(file, "e");  // random access works in place too
+        file.commit();
+        return std::string();
+    });
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(readText(target_), "NeW");
+    EXPECT_EQ(dir_.entries(), std::vector<std::string>{"out.bin"});
+}
+
+// Picture saves have no fallback: neither a new file nor the existing one is written.
+TEST_F(ClosedDirectoryTest, WithoutFallbackNothingIsWritten) {
+    const std::string result = unprivileged([&] {
+        std::string refusals;
+        for (const std::string& path : {target_, target_ + ".new"}) {
+            try {
+                AtomicFile file(path);
+                writeAll(file, "NEW");
+                file.commit();
+            } catch (const FileWriteError& e) {
+                if (std::string(e.what()).find("Permission denied") != std::string::npos) refusals += "refused;";
+            }
+        }
+        return refusals;
+    });
+    EXPECT_EQ(result, "refused;refused;");
+    EXPECT_EQ(readText(target_), "old content, longer than the new");
+    EXPECT_EQ(dir_.entries(), std::vector<std::string>{"out.bin"});
+}
+
+}  // namespace
