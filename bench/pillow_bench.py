@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""The conversion benchmark's three pipelines done with Pillow, for comparison.
+"""The Pillow side of the benchmarks.
 
-    pillow_bench.py INPUT.jpg [RUNS]
-
-Opens INPUT, optionally resizes with Lanczos, saves beside INPUT with the same
-options as the C++ benchmark; prints one JSON object: pipeline -> median ms.
+    pillow_bench.py convert SOURCE TARGET [--quality=Q] [--width=W]
+        one conversion, as the converter does it (Lanczos resize when a width
+        is given, height from the ratio, truncated), for whole-process timing
+    pillow_bench.py resize RUNS
+        the resize benchmark's cases timed in this process; prints one JSON
+        object: case -> median ms
 """
 import json
 import os
@@ -20,47 +22,49 @@ except AttributeError:  # Pillow before 9.1
     LANCZOS = Image.LANCZOS
 
 
-def to_png(src, out_dir):
-    with Image.open(src) as im:
-        im.save(os.path.join(out_dir, "pillow_out.png"))
+def convert(args):
+    source, target = args[0], args[1]
+    options = dict(a[2:].split("=", 1) for a in args[2:])
+    with Image.open(source) as im:
+        if "width" in options:
+            # Same arithmetic as the converter: ratio first, then multiply and truncate.
+            width = int(options["width"])
+            ratio = width / im.size[0]
+            im = im.resize((width, int(im.size[1] * ratio)), LANCZOS)
+        save = {"quality": int(options["quality"])} if "quality" in options else {}
+        im.save(target, **save)
 
 
-def to_webp_q80(src, out_dir):
-    with Image.open(src) as im:
-        im.save(os.path.join(out_dir, "pillow_out.webp"), quality=80)
+# Same cases as bench/resize_bench.cpp (noise pictures; the content does not
+# change the cost of a Lanczos resize).
+RESIZE_CASES = [
+    ("rgb_4000x3000_to_1600x1200", "RGB", (4000, 3000), (1600, 1200)),
+    ("rgba_4000x3000_to_1600x1200", "RGBA", (4000, 3000), (1600, 1200)),
+    ("l_4000x3000_to_1600x1200", "L", (4000, 3000), (1600, 1200)),
+    ("rgb_1600x1200_to_4000x3000", "RGB", (1600, 1200), (4000, 3000)),
+]
 
 
-def to_jpeg_q75_width_1600(src, out_dir):
-    with Image.open(src) as im:
-        # Same arithmetic as the converter: ratio first, then multiply and truncate.
-        ratio = 1600 / im.size[0]
-        size = (1600, int(im.size[1] * ratio))
-        im.resize(size, LANCZOS).save(os.path.join(out_dir, "pillow_out.jpg"), quality=75)
-
-
-PIPELINES = {
-    "jpeg_to_png": to_png,
-    "jpeg_to_webp_q80": to_webp_q80,
-    "jpeg_to_jpeg_q75_width_1600": to_jpeg_q75_width_1600,
-}
-
-
-def main():
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    src = sys.argv[1]
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    out_dir = os.path.dirname(os.path.abspath(src))
+def resize(args):
+    runs = int(args[0]) if args else 5
     results = {}
-    for name, pipeline in PIPELINES.items():
-        pipeline(src, out_dir)  # warm-up
+    for name, mode, size, target in RESIZE_CASES:
+        bands = len(Image.new(mode, (1, 1)).getbands())
+        im = Image.frombytes(mode, size, os.urandom(size[0] * size[1] * bands))
+        im.resize(target, LANCZOS)  # warm-up
         times = []
         for _ in range(runs):
             start = time.perf_counter()
-            pipeline(src, out_dir)
+            im.resize(target, LANCZOS)
             times.append((time.perf_counter() - start) * 1000.0)
         results[name] = statistics.median(times)
     print(json.dumps(results))
+
+
+def main():
+    if len(sys.argv) < 2 or sys.argv[1] not in ("convert", "resize"):
+        sys.exit(__doc__)
+    (convert if sys.argv[1] == "convert" else resize)(sys.argv[2:])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
-// Lanczos resizing of a photo-sized picture; compare with the common imaging
-// library's LANCZOS resize of the same size (4000 x 3000 RGB -> 1600 x 1200).
+// Lanczos resizing of photo-sized pictures. scripts/bench.sh times Pillow's
+// LANCZOS resize of the same cases beside it (bench/pillow_bench.py resize).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -1,45 +1,51 @@
 #!/usr/bin/env bash
-# Builds the conversion benchmark in Release, times the same three pipelines
-# with it and with Pillow on one generated input, and prints both medians and
-# their ratio (ours / Pillow; below 1 means we are faster).
-#   scripts/bench.sh [RUNS]     default 5 timed runs per pipeline
+# Builds the benchmarks in Release and times whole conversions, one process
+# each, against Pillow (/usr/bin/python3) and the `vips` command line, with
+# peak memory, on all cores and on one; then our Lanczos resize against
+# Pillow's in-process. Ratios are ours / peer: below 1 means we are ahead.
+#   scripts/bench.sh [RUNS]     default 5 timed runs per pipeline and tool
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 runs="${1:-5}"
+bash scripts/install-bench-deps.sh
+
 build_dir=build-bench
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPICCONV_BUILD_BENCH=ON -DPICCONV_BUILD_TESTS=OFF -DPICCONV_BUILD_APP=OFF >/dev/null
-cmake --build "$build_dir" -j4 --target imageconvert_bench >/dev/null
+cmake --build "$build_dir" -j4 --target convert_once resize_bench >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-input="$work/photo_4000x3000.jpg"
+mkdir -p "$work/in" "$work/out"
+"$build_dir/convert_once" --make-inputs "$work/in"
 
-# One iteration per repetition; the median absorbs a cold first run.
-if ! "$build_dir/imageconvert_bench" --input="$input" \
-  --benchmark_repetitions="$runs" --benchmark_min_time=0.001 \
-  --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/ours.json" 2>"$work/ours.log"; then
-  cat "$work/ours.log" >&2
+echo "Inputs: photo-like pictures made by convert_once --make-inputs (JPEG quality 90):"
+echo "  24MP = 6000x4000 RGB JPEG, 12MP RGBA PNG = 4000x3000 with a translucent border, mid = 1365x1074 JPEG"
+/usr/bin/python3 bench/pipelines.py "$build_dir/convert_once" "$work/in" "$work/out" "$runs"
+
+# Lanczos resize alone, in-process, median of RUNS, against Pillow's.
+if ! "$build_dir/resize_bench" --benchmark_repetitions="$runs" --benchmark_min_time=0.001 \
+  --benchmark_report_aggregates_only=true --benchmark_format=json >"$work/resize.json" 2>"$work/resize.log"; then
+  cat "$work/resize.log" >&2
   exit 1
 fi
-/usr/bin/python3 bench/pillow_bench.py "$input" "$runs" >"$work/pillow.json"
-
-/usr/bin/python3 - "$work/ours.json" "$work/pillow.json" <<'PY'
+/usr/bin/python3 bench/pillow_bench.py resize "$runs" >"$work/pillow_resize.json"
+/usr/bin/python3 - "$work/resize.json" "$work/pillow_resize.json" <<'PY'
 import json, sys
 ours_raw = json.load(open(sys.argv[1]))
 pillow = json.load(open(sys.argv[2]))
-names = {
-    "BM_JpegToPng": "jpeg_to_png",
-    "BM_JpegToWebpQ80": "jpeg_to_webp_q80",
-    "BM_JpegToJpegQ75Width1600": "jpeg_to_jpeg_q75_width_1600",
-}
-ours = {}
+# Medians as the library aggregates them; one repetition has no aggregate.
+ours, single = {}, {}
 for b in ours_raw["benchmarks"]:
+    assert b["time_unit"] == "ms"
+    name = b["run_name"].split("/")[1]  # resize/<case>/real_time
     if b.get("aggregate_name") == "median":
-        assert b["time_unit"] == "ms"
-        ours[names[b["run_name"].split("/")[0]]] = b["real_time"]
-print(f"{'pipeline (4000x3000 JPEG in)':32} {'ours ms':>10} {'Pillow ms':>10} {'ours/Pillow':>12}")
-for name in names.values():
-    print(f"{name:32} {ours[name]:10.1f} {pillow[name]:10.1f} {ours[name] / pillow[name]:12.2f}")
+        ours[name] = b["real_time"]
+    elif b.get("run_type") == "iteration":
+        single[name] = b["real_time"]
+ours = ours or single
+print(f"\nLanczos resize in-process (all cores), medians\n{'case':32} {'ours ms':>8} {'Pillow ms':>10} {'/Pillow':>8}")
+for name, theirs in pillow.items():
+    print(f"{name:32} {ours[name]:8.1f} {theirs:10.1f} {ours[name] / theirs:8.2f}")
 PY

@@ -4,12 +4,17 @@
 // it with longjmp. The jump lands in a small guard function (runGuarded) and
 // only crosses libjpeg's frames and our C-style step functions, which hold no
 // objects with destructors. Everything that owns memory lives in the callers.
+// No C++ exception may cross libjpeg's frames: the destination manager catches
+// what the sink throws, keeps it and leaves through libjpeg's error path, and
+// the caller rethrows it.
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <vector>
 
 // clang-format off
 #include <jpeglib.h>
@@ -17,6 +22,7 @@
 // clang-format on
 
 #include "imaging/codecs.h"
+#include "imaging/icc_profile.h"
 
 namespace imaging::codec {
 
@@ -91,6 +97,7 @@ void readJpegHeader(JpegReader* r) {
     r->created = true;  // jpeg_destroy copes with a half-built struct
     jpeg_create_decompress(&r->cinfo);
     jpeg_mem_src(&r->cinfo, r->input, static_cast<unsigned long>(r->inputSize));
+    jpeg_save_markers(&r->cinfo, JPEG_APP0 + 2, 0xFFFF);  // colour profile
     jpeg_read_header(&r->cinfo, TRUE);
     switch (r->cinfo.jpeg_color_space) {
         case JCS_GRAYSCALE: r->cinfo.out_color_space = JCS_GRAYSCALE; break;
@@ -114,39 +121,44 @@ void readJpegPixels(JpegReader* r) {
 
 // ---- writing ----------------------------------------------------------------
 
-// Grows a malloc'd buffer; libjpeg's own memory destination can leave a
-// dangling pointer behind when an error interrupts it.
+// Hands the compressed bytes to the sink a buffer at a time.
+constexpr std::size_t kOutputBuffer = 64 * 1024;
+
 struct JpegSink {
     jpeg_destination_mgr mgr;  // first: libjpeg hands us a pointer to it
-    unsigned char* buffer;
-    std::size_t capacity;
-    std::size_t used;
+    ByteSink* out;
+    std::exception_ptr error;  // what the sink threw inside a libjpeg call
+    unsigned char buffer[kOutputBuffer];
 };
 
 void sinkInit(j_compress_ptr cinfo) {
     auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
-    sink->capacity = 64 * 1024;
-    sink->buffer = static_cast<unsigned char*>(std::malloc(sink->capacity));
-    if (!sink->buffer) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 0);
     sink->mgr.next_output_byte = sink->buffer;
-    sink->mgr.free_in_buffer = sink->capacity;
+    sink->mgr.free_in_buffer = kOutputBuffer;
 }
 
-boolean sinkGrow(j_compress_ptr cinfo) {
+void sinkWrite(j_compress_ptr cinfo, std::size_t size) {
     auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
-    const std::size_t grown = sink->capacity * 2;
-    auto* bigger = static_cast<unsigned char*>(std::realloc(sink->buffer, grown));
-    if (!bigger) ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 1);
-    sink->buffer = bigger;
-    sink->mgr.next_output_byte = bigger + sink->capacity;
-    sink->mgr.free_in_buffer = grown - sink->capacity;
-    sink->capacity = grown;
+    bool failed = false;
+    try {
+        sink->out->write(sink->buffer, size);
+    } catch (...) {
+        sink->error = std::current_exception();
+        failed = true;
+    }
+    if (failed) ERREXIT(cinfo, JERR_FILE_WRITE);
+    sink->mgr.next_output_byte = sink->buffer;
+    sink->mgr.free_in_buffer = kOutputBuffer;
+}
+
+boolean sinkFull(j_compress_ptr cinfo) {
+    sinkWrite(cinfo, kOutputBuffer);  // libjpeg calls this on a full buffer, whatever free_in_buffer says
     return TRUE;
 }
 
 void sinkTerm(j_compress_ptr cinfo) {
     auto* sink = reinterpret_cast<JpegSink*>(cinfo->dest);
-    sink->used = sink->capacity - sink->mgr.free_in_buffer;
+    sinkWrite(cinfo, kOutputBuffer - sink->mgr.free_in_buffer);
 }
 
 struct JpegWriter {
@@ -161,12 +173,13 @@ struct JpegWriter {
     int components;
     J_COLOR_SPACE colorSpace;
     int quality;
+    const std::uint8_t* profile;  // null: none
+    std::size_t profileSize;
 };
 
 struct JpegWriterDeleter {
     void operator()(JpegWriter* w) const {
         if (w->created) jpeg_destroy_compress(&w->cinfo);
-        std::free(w->sink.buffer);
         delete w;
     }
 };
@@ -175,7 +188,7 @@ void writeJpeg(JpegWriter* w) {
     w->created = true;
     jpeg_create_compress(&w->cinfo);
     w->sink.mgr.init_destination = sinkInit;
-    w->sink.mgr.empty_output_buffer = sinkGrow;
+    w->sink.mgr.empty_output_buffer = sinkFull;
     w->sink.mgr.term_destination = sinkTerm;
     w->cinfo.dest = &w->sink.mgr;
 
@@ -189,6 +202,7 @@ void writeJpeg(JpegWriter* w) {
     jpeg_set_quality(&w->cinfo, w->quality, TRUE);
     w->cinfo.optimize_coding = FALSE;
     jpeg_start_compress(&w->cinfo, TRUE);
+    if (w->profile) jpeg_write_icc_profile(&w->cinfo, w->profile, static_cast<unsigned int>(w->profileSize));
     while (w->cinfo.next_scanline < w->cinfo.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(w->pixels + static_cast<std::size_t>(w->cinfo.next_scanline) * w->rowBytes);
         jpeg_write_scanlines(&w->cinfo, &row, 1);
@@ -200,6 +214,37 @@ void writeJpeg(JpegWriter* w) {
 void invertBytes(std::uint8_t* bytes, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) bytes[i] = static_cast<std::uint8_t>(255 - bytes[i]);
 }
+
+// The profile from its APP2 markers: "ICC_PROFILE", a zero byte, the
+// marker's sequence number (from 1) and the number of markers, then its part.
+// The parts may come in any order; an incomplete or inconsistent set gives no
+// profile, and the picture is read all the same.
+std::vector<std::uint8_t> iccProfileFromMarkers(jpeg_saved_marker_ptr markers) {
+    static const char kTag[] = "ICC_PROFILE";  // with its zero byte: 12 bytes
+    std::vector<jpeg_saved_marker_ptr> parts;
+    int count = 0;
+    for (jpeg_saved_marker_ptr m = markers; m; m = m->next) {
+        if (m->marker != JPEG_APP0 + 2 || m->data_length < 14 || std::memcmp(m->data, kTag, sizeof kTag) != 0)
+            continue;
+        if (parts.empty()) {
+            count = m->data[13];
+            if (count == 0) return {};
+            parts.assign(static_cast<std::size_t>(count), nullptr);
+        }
+        const int sequence = m->data[12];
+        if (m->data[13] != count || sequence < 1 || sequence > count || parts[sequence - 1]) return {};
+        parts[sequence - 1] = m;
+    }
+    std::vector<std::uint8_t> profile;
+    for (jpeg_saved_marker_ptr m : parts) {
+        if (!m) return {};  // a part is missing
+        profile.insert(profile.end(), m->data + 14, m->data + m->data_length);
+    }
+    return profile;
+}
+
+// JPEG stores a profile in at most 255 markers of this many bytes each.
+constexpr std::size_t kIccBytesPerMarker = 65533 - 14;
 
 }  // namespace
 
@@ -214,6 +259,8 @@ Picture decodeJpeg(const std::uint8_t* data, std::size_t size) {
 
     const jpeg_decompress_struct& cinfo = reader->cinfo;
     checkPictureSize(cinfo.image_width, cinfo.image_height);
+    // Saved markers live until the decompression ends.
+    std::vector<std::uint8_t> profile = iccProfileFromMarkers(cinfo.marker_list);
     PixelMode mode;
     switch (cinfo.out_color_space) {
         case JCS_GRAYSCALE: mode = PixelMode::L; break;
@@ -234,6 +281,7 @@ Picture decodeJpeg(const std::uint8_t* data, std::size_t size) {
 
     // libjpeg hands Adobe CMYK/YCCK back as stored, i.e. inverted.
     if (mode == PixelMode::CMYK && cinfo.saw_Adobe_marker) invertBytes(picture.data.data(), picture.data.size());
+    picture.iccProfile = std::move(profile);
     return picture;
 }
 
@@ -250,6 +298,7 @@ void encodeJpeg(const Picture& picture, std::optional<int> quality, ByteSink& ou
     writer->quality = std::clamp(quality.value_or(75), 1, 100);
     writer->pixels = picture.data.data();
     writer->rowBytes = picture.rowBytes();
+    writer->sink.out = &out;
 
     std::vector<std::uint8_t> inverted;
     switch (picture.mode) {
@@ -271,8 +320,20 @@ void encodeJpeg(const Picture& picture, std::optional<int> quality, ByteSink& ou
             break;
         default: throw PictureError(std::string("cannot write mode ") + modeName(picture.mode) + " as JPEG");
     }
-    if (!runGuarded(writer.get(), writeJpeg)) throw jpegFailure(writer->error, "cannot write JPEG");
-    out.write(writer->sink.buffer, writer->sink.used);
+    const SampleSpace space = writer->components == 1   ? SampleSpace::Grey
+                              : writer->components == 3 ? SampleSpace::Rgb
+                                                        : SampleSpace::Cmyk;
+    if (iccProfileFits(picture.iccProfile, space)) {
+        if (picture.iccProfile.size() > 255 * kIccBytesPerMarker)
+            throw PictureError("cannot write JPEG: the colour profile is too large (" +
+                               std::to_string(picture.iccProfile.size()) + " bytes)");
+        writer->profile = picture.iccProfile.data();
+        writer->profileSize = picture.iccProfile.size();
+    }
+    if (!runGuarded(writer.get(), writeJpeg)) {
+        if (writer->sink.error) std::rethrow_exception(writer->sink.error);
+        throw jpegFailure(writer->error, "cannot write JPEG");
+    }
 }
 
 }  // namespace imaging::codec

@@ -3,18 +3,28 @@
 // libpng leaves its error handler with longjmp. The jump lands in a small
 // guard function (runGuarded) and only crosses libpng's frames and our
 // C-style step functions, which hold no objects with destructors; everything
-// that owns memory lives in the callers.
+// that owns memory lives in the callers. No C++ exception may cross libpng's
+// frames either: the write callback catches what the sink throws, keeps it and
+// leaves through png_error, and the caller rethrows it.
+//
+// Written files go to the sink as they are produced: libpng writes the chunks
+// before the image data, and the image data (filtered and deflated here) and
+// the chunks around it are written directly, strip by strip.
 #include <png.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 
 #include "imaging/codecs.h"
 #include "imaging/codec_png_deflate.h"
+#include "imaging/icc_profile.h"
 
 namespace imaging::codec {
 
@@ -46,6 +56,8 @@ struct PngReader {
     int paletteCount;
     png_bytep transparency;
     int transparencyCount;
+    png_unknown_chunkp unknown;  // iCCP, kept raw
+    int unknownCount;
     // Set before the pixels are read.
     std::size_t expectedRowBytes;
     png_bytepp rows;
@@ -82,7 +94,12 @@ void readPngHeader(PngReader* r) {
     png_set_read_fn(r->png, r, readFromMemory);
     // The size limit is ours (checked after this step), not libpng's default.
     png_set_user_limits(r->png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // The profile comes to us as it is stored: libpng would check it against
+    // rules of its own and drop profiles that other readers keep.
+    static const png_byte iccp[] = {'i', 'C', 'C', 'P', 0};
+    png_set_keep_unknown_chunks(r->png, PNG_HANDLE_CHUNK_ALWAYS, iccp, 1);
     png_read_info(r->png, r->info);
+    r->unknownCount = png_get_unknown_chunks(r->png, r->info, &r->unknown);
     r->width = png_get_image_width(r->png, r->info);
     r->height = png_get_image_height(r->png, r->info);
     r->bitDepth = png_get_bit_depth(r->png, r->info);
@@ -109,10 +126,8 @@ struct PngWriter {
     png_structp png;
     png_infop info;
     char message[kMessageSize];
-    // Output, grown with realloc (a C++ container could throw through libpng).
-    unsigned char* buffer;
-    std::size_t capacity;
-    std::size_t used;
+    ByteSink* out;
+    std::exception_ptr sinkError;  // what the sink threw inside a libpng call
     // What to write.
     int width;
     int height;
@@ -124,14 +139,11 @@ struct PngWriter {
     const png_byte* transparency;
     int transparencyCount;
     png_bytepp rows;
-    // The image data already filtered and deflated, when not left to libpng.
-    const std::vector<std::uint8_t>* imageData;
 };
 
 struct PngWriterDeleter {
     void operator()(PngWriter* w) const {
         if (w->png) png_destroy_write_struct(&w->png, w->info ? &w->info : nullptr);
-        std::free(w->buffer);
         delete w;
     }
 };
@@ -142,42 +154,29 @@ void onPngWriteError(png_structp png, png_const_charp message) {
     png_longjmp(png, 1);
 }
 
-void writeToMemory(png_structp png, png_bytep bytes, png_size_t length) {
+void writeToSink(png_structp png, png_bytep bytes, png_size_t length) {
     auto* w = static_cast<PngWriter*>(png_get_io_ptr(png));
-    if (length > w->capacity - w->used) {
-        std::size_t grown = std::max<std::size_t>(w->capacity * 2, 64 * 1024);
-        while (grown - w->used < length) grown *= 2;
-        auto* bigger = static_cast<unsigned char*>(std::realloc(w->buffer, grown));
-        if (!bigger) png_error(png, "out of memory");
-        w->buffer = bigger;
-        w->capacity = grown;
+    bool failed = false;
+    try {
+        w->out->write(bytes, length);
+    } catch (...) {
+        w->sinkError = std::current_exception();
+        failed = true;
     }
-    std::memcpy(w->buffer + w->used, bytes, length);
-    w->used += length;
+    if (failed) png_error(png, "write failed");
 }
 
-void flushMemory(png_structp) {}
+void flushSink(png_structp) {}
 
-void writePng(PngWriter* w) {
+// Signature and IHDR; the colour profile follows before the palette.
+void writePngHead(PngWriter* w) {
     png_structp png = w->png;
-    png_set_write_fn(png, w, writeToMemory, flushMemory);
+    png_set_write_fn(png, w, writeToSink, flushSink);
     png_set_IHDR(png, w->info, static_cast<png_uint_32>(w->width), static_cast<png_uint_32>(w->height), w->bitDepth,
                  w->colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (w->palette) png_set_PLTE(png, w->info, w->palette, w->paletteCount);
     if (w->transparencyCount > 0) png_set_tRNS(png, w->info, w->transparency, w->transparencyCount, nullptr);
-    png_write_info(png, w->info);
-    if (w->imageData) {
-        const std::vector<std::uint8_t>& data = *w->imageData;
-        constexpr std::size_t kChunk = 1u << 20;
-        for (std::size_t at = 0; at < data.size(); at += kChunk)
-            png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), data.data() + at,
-                            std::min(kChunk, data.size() - at));
-        png_write_chunk(png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
-        return;
-    }
-    if (w->packIndices) png_set_packing(png);
-    png_write_image(png, w->rows);
-    png_write_end(png, nullptr);
+    png_write_info_before_PLTE(png, w->info);
 }
 
 // libpng allocates (and clears) what an ancillary chunk's length claims
@@ -196,6 +195,114 @@ void checkChunksBeforeImageData(const std::uint8_t* data, std::size_t size) {
     }
 }
 
+// PLTE and tRNS.
+void writePngInfo(PngWriter* w) { png_write_info(w->png, w->info); }
+
+// Palette indices of fewer than eight bits are packed and deflated by libpng.
+void writePngRows(PngWriter* w) {
+    png_set_packing(w->png);
+    png_write_image(w->png, w->rows);
+    png_write_end(w->png, nullptr);
+}
+
+void runWriteStep(PngWriter& w, void (*step)(PngWriter*)) {
+    if (runGuarded(&w, step)) return;
+    if (w.sinkError) std::rethrow_exception(w.sinkError);
+    throw PictureError("cannot write PNG: " + std::string(w.message));
+}
+
+// ---- colour profile ---------------------------------------------------------
+
+// iCCP: a profile name of 1 to 79 bytes, a zero byte, compression method 0,
+// then the zlib-compressed profile. A damaged chunk or a profile that inflates
+// beyond kMaxIccProfileBytes gives no profile; the picture is still read.
+std::vector<std::uint8_t> inflateIccChunk(const std::uint8_t* data, std::size_t size) {
+    const auto* nul = static_cast<const std::uint8_t*>(std::memchr(data, 0, std::min<std::size_t>(size, 80)));
+    if (!nul || nul == data || static_cast<std::size_t>(nul - data) + 2 > size || nul[1] != 0) return {};
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return {};
+    zs.next_in = const_cast<Bytef*>(nul + 2);
+    zs.avail_in = static_cast<uInt>(std::min<std::size_t>(size - static_cast<std::size_t>(nul + 2 - data), UINT_MAX));
+    std::vector<std::uint8_t> profile;
+    int status = Z_OK;
+    try {
+        while (status == Z_OK) {
+            const std::size_t used = profile.size();
+            if (used >= kMaxIccProfileBytes) break;
+            profile.resize(std::min(kMaxIccProfileBytes, std::max<std::size_t>(4096, used * 2)));
+            zs.next_out = profile.data() + used;
+            zs.avail_out = static_cast<uInt>(profile.size() - used);
+            status = inflate(&zs, Z_NO_FLUSH);
+            profile.resize(profile.size() - zs.avail_out);
+            if (status == Z_BUF_ERROR && zs.avail_out != 0) break;  // input ended early
+            if (status == Z_BUF_ERROR) status = Z_OK;
+        }
+    } catch (...) {
+        inflateEnd(&zs);
+        throw;
+    }
+    inflateEnd(&zs);
+    if (status != Z_STREAM_END) return {};
+    return profile;
+}
+
+// Writes one chunk: length, type, data and the CRC of type and data.
+void writeChunk(ByteSink& out, const char* type, const std::uint8_t* data, std::size_t size) {
+    std::uint8_t head[8];
+    for (int i = 0; i < 4; ++i) head[i] = static_cast<std::uint8_t>(size >> (24 - 8 * i));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (size > 0) crc = crc32_z(crc, data, size);
+    std::uint8_t tail[4];
+    for (int i = 0; i < 4; ++i) tail[i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    out.write(head, sizeof head);
+    if (size > 0) out.write(data, size);
+    out.write(tail, sizeof tail);
+}
+
+// The profile under the name other writers give it, deflated at level 6.
+void writeIccChunk(ByteSink& out, const std::vector<std::uint8_t>& profile) {
+    static const char kName[] = "ICC Profile";
+    uLongf deflatedSize = compressBound(static_cast<uLong>(profile.size()));
+    std::vector<std::uint8_t> chunk(sizeof kName + 1 + deflatedSize);
+    std::memcpy(chunk.data(), kName, sizeof kName);  // with its zero byte
+    chunk[sizeof kName] = 0;                          // compression method
+    if (compress2(chunk.data() + sizeof kName + 1, &deflatedSize, profile.data(), static_cast<uLong>(profile.size()),
+                  6) != Z_OK)
+        throw PictureError("cannot write PNG: cannot compress the colour profile");
+    chunk.resize(sizeof kName + 1 + deflatedSize);
+    writeChunk(out, "iCCP", chunk.data(), chunk.size());
+}
+
+// Gathers the image data into IDAT chunks of a fixed size, so that the chunk
+// layout depends on the data alone.
+class IdatWriter {
+public:
+    explicit IdatWriter(ByteSink& out) : out_(out) { buffer_.reserve(kChunk); }
+    void add(const std::uint8_t* data, std::size_t size) {
+        while (size > 0) {
+            const std::size_t take = std::min(size, kChunk - buffer_.size());
+            buffer_.insert(buffer_.end(), data, data + take);
+            data += take;
+            size -= take;
+            if (buffer_.size() == kChunk) flush();
+        }
+    }
+    void finish() {
+        if (!buffer_.empty()) flush();
+        writeChunk(out_, "IEND", nullptr, 0);
+    }
+
+private:
+    static constexpr std::size_t kChunk = 256u << 10;
+    void flush() {
+        writeChunk(out_, "IDAT", buffer_.data(), buffer_.size());
+        buffer_.clear();
+    }
+    ByteSink& out_;
+    std::vector<std::uint8_t> buffer_;
+};
+
 }  // namespace
 
 Picture decodePng(const std::uint8_t* data, std::size_t size) {
@@ -211,6 +318,10 @@ Picture decodePng(const std::uint8_t* data, std::size_t size) {
     if (!runGuarded(&r, readPngHeader)) throw PictureError("cannot read PNG data: " + std::string(r.message));
 
     checkPictureSize(r.width, r.height);
+    std::vector<std::uint8_t> profile;
+    for (int i = 0; i < r.unknownCount && profile.empty(); ++i)
+        if (std::memcmp(r.unknown[i].name, "iCCP", 4) == 0 && r.unknown[i].data)
+            profile = inflateIccChunk(r.unknown[i].data, r.unknown[i].size);
     PixelMode mode;
     switch (r.colorType) {
         case PNG_COLOR_TYPE_GRAY:
@@ -246,6 +357,7 @@ Picture decodePng(const std::uint8_t* data, std::size_t size) {
             std::memcpy(&picture.data[i], &v, 2);
         }
     }
+    picture.iccProfile = std::move(profile);
     return picture;
 }
 
@@ -313,26 +425,33 @@ void encodePng(const Picture& picture, ByteSink& out) {
     for (int y = 0; y < picture.height; ++y)
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * stride);
     w.rows = rows.data();
-
-    // Rows already in their stored layout are filtered and deflated here, on
-    // several threads for large pictures; palette indices left to pack stay
-    // with libpng.
-    std::vector<std::uint8_t> imageData;
-    if (!w.packIndices) {
-        const int channels = w.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
-                             : w.colorType == PNG_COLOR_TYPE_RGB     ? 3
-                             : w.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                                                                         : 1;
-        imageData = deflatePngImageData(rows.data(), picture.height, stride, std::max(1, channels * w.bitDepth / 8));
-        w.imageData = &imageData;
-    }
+    w.out = &out;
 
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, onPngWriteError, ignorePngWarning);
     if (!w.png) throw PictureError("cannot write PNG: out of memory");
     w.info = png_create_info_struct(w.png);
     if (!w.info) throw PictureError("cannot write PNG: out of memory");
-    if (!runGuarded(&w, writePng)) throw PictureError("cannot write PNG: " + std::string(w.message));
-    out.write(w.buffer, w.used);
+    runWriteStep(w, writePngHead);
+    const SampleSpace space = w.colorType == PNG_COLOR_TYPE_GRAY || w.colorType == PNG_COLOR_TYPE_GRAY_ALPHA
+                                  ? SampleSpace::Grey
+                                  : SampleSpace::Rgb;
+    if (iccProfileFits(picture.iccProfile, space)) writeIccChunk(out, picture.iccProfile);
+    runWriteStep(w, writePngInfo);
+    if (w.packIndices) {
+        runWriteStep(w, writePngRows);
+        return;
+    }
+
+    // Rows already in their stored layout are filtered and deflated here, on
+    // several threads from about a megapixel up.
+    const int channels = w.colorType == PNG_COLOR_TYPE_RGB_ALPHA    ? 4
+                         : w.colorType == PNG_COLOR_TYPE_RGB        ? 3
+                         : w.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                                                                     : 1;
+    IdatWriter idat(out);
+    deflatePngImageData(rows.data(), picture.height, stride, std::max(1, channels * w.bitDepth / 8),
+                        [&](const std::uint8_t* data, std::size_t size) { idat.add(data, size); });
+    idat.finish();
 }
 
 }  // namespace imaging::codec

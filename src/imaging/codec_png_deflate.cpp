@@ -1,25 +1,34 @@
 // PNG image data as the common imaging library writes it by default: every
 // row gets the filter (None, Sub, Up or Paeth) whose output is closest to
 // zero, and the filtered rows are deflated at zlib level 6 with the strategy
-// for filtered data. Deflate is the bulk of the cost of a PNG, so large
-// pictures are cut into strips of rows that are deflated side by side; the
-// strips end on byte boundaries (sync flush) and join into one stream whose
-// checksum is combined from theirs. Strip bounds depend only on the size of
-// the data, so the bytes written do not depend on the machine.
+// for filtered data. Deflate is the bulk of the cost of a PNG, so pictures
+// from about a megapixel up are cut into strips of rows that are deflated side
+// by side; the strips end on byte boundaries (sync flush) and join into one
+// stream whose checksum is combined from theirs. Strip bounds depend only on
+// the size of the data, never on the number of cores, so the bytes written are
+// the same on every machine. Finished strips are handed on in order and freed,
+// and only a few strips run ahead of the one being handed on, so the
+// compressed picture is never held whole.
 #include "imaging/codec_png_deflate.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "imaging/cpu_count.h"
 #include "imaging/picture.h"
-#include "imaging/run_tasks.h"
 
 namespace imaging::codec {
 
@@ -27,8 +36,17 @@ namespace {
 
 constexpr int kLevel = 6;
 constexpr int kMemLevel = 9;
-constexpr std::size_t kBytesPerStrip = 4u << 20;
-constexpr int kMaxStrips = 8;
+// Below this many bytes of filtered rows one stream is cheap enough; above
+// it at least kMinStrips strips (so that a mid-size picture keeps eight cores
+// busy) of 128 to 512 KiB each. A strip restarts deflate's history, which
+// costs some hundred bytes: about 0.3% of a photo's PNG at 512 KiB, 0.6% at
+// 256 KiB.
+constexpr std::size_t kOneStreamBelow = 2u << 20;
+constexpr std::size_t kMinStrips = 16;
+constexpr std::size_t kMinStripBytes = 128u << 10;
+constexpr std::size_t kMaxStripBytes = 512u << 10;
+// Strips started ahead of the one handed on, per thread.
+constexpr int kAheadPerThread = 2;
 
 enum Filter : std::uint8_t { kNone = 0, kSub = 1, kUp = 2, kPaeth = 4 };
 
@@ -79,8 +97,8 @@ struct FreeDeleter {
     void operator()(std::uint8_t* p) const { std::free(p); }
 };
 
-// A strip's output lives in malloc'd memory: reserved at the bound that
-// deflate can need, only the pages written are ever touched.
+// A strip's output lives in malloc'd memory, reserved at the bound that
+// deflate can need.
 struct Strip {
     std::unique_ptr<std::uint8_t, FreeDeleter> deflated;
     std::size_t deflatedSize = 0;
@@ -142,36 +160,133 @@ void deflateStrip(const std::uint8_t* const* rows, int first, int end, std::size
     strip.deflatedSize = static_cast<std::size_t>(zs.next_out - strip.deflated.get());
 }
 
+// Strips are taken in order by the worker threads and by the calling thread
+// while it waits; the calling thread hands them on in order. No strip starts
+// more than `ahead` strips past the one to be handed on next.
+class StripQueue {
+public:
+    StripQueue(int strips, int ahead) : parts_(static_cast<std::size_t>(strips)), done_(parts_.size(), 0), ahead_(ahead) {}
+
+    // Worker threads: strips until there are none left or the work stopped.
+    template <typename Work>
+    void work(const Work& deflate) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return stopped_ || next_ >= count() || next_ < handedOn_ + ahead_; });
+            if (stopped_ || next_ >= count()) return;
+            runOne(lock, deflate);
+        }
+    }
+
+    // Calling thread: waits for strip `s` (helping with the work meanwhile),
+    // then gives it out. Rethrows a worker's failure.
+    template <typename Work>
+    Strip take(int s, const Work& deflate) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (error_) std::rethrow_exception(error_);
+            if (done_[static_cast<std::size_t>(s)]) break;
+            if (next_ < count() && next_ < handedOn_ + ahead_) runOne(lock, deflate);
+            else changed_.wait(lock);
+        }
+        Strip strip = std::move(parts_[static_cast<std::size_t>(s)]);
+        handedOn_ = s + 1;
+        changed_.notify_all();
+        return strip;
+    }
+
+    void stop() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopped_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    int count() const { return static_cast<int>(parts_.size()); }
+
+    template <typename Work>
+    void runOne(std::unique_lock<std::mutex>& lock, const Work& deflate) {
+        const int s = next_++;
+        lock.unlock();
+        Strip strip;
+        std::exception_ptr error;
+        try {
+            deflate(s, strip);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        if (error) {
+            if (!error_) error_ = error;
+            stopped_ = true;
+        } else {
+            parts_[static_cast<std::size_t>(s)] = std::move(strip);
+            done_[static_cast<std::size_t>(s)] = 1;
+        }
+        changed_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<Strip> parts_;
+    std::vector<char> done_;
+    const int ahead_;
+    int next_ = 0;      // first strip not yet started
+    int handedOn_ = 0;  // strips already given out
+    bool stopped_ = false;
+    std::exception_ptr error_;
+};
+
+// Stops and joins the workers however the calling thread leaves.
+struct Workers {
+    StripQueue& queue;
+    std::vector<std::thread> threads;
+    ~Workers() {
+        queue.stop();
+        for (auto& t : threads) t.join();
+    }
+};
+
 }  // namespace
 
-std::vector<std::uint8_t> deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_t rowBytes,
-                                              int pixelBytes) {
+void deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_t rowBytes, int pixelBytes,
+                         const std::function<void(const std::uint8_t*, std::size_t)>& consume, int threads) {
     // A row of a few gigabytes would overflow zlib's counters; no picture
     // within the size limit comes near that.
     if (height <= 0 || rowBytes == 0 || rowBytes >= (1u << 30)) fail("invalid row layout");
-    const std::size_t total = static_cast<std::size_t>(height) * (rowBytes + 1);
-    const int strips = static_cast<int>(std::clamp<std::size_t>(total / kBytesPerStrip, 1, std::min(kMaxStrips, height)));
-    const auto bound = [&](int s) { return static_cast<int>(static_cast<long long>(height) * s / strips); };
+    const std::size_t filteredRow = rowBytes + 1;
+    const std::size_t total = static_cast<std::size_t>(height) * filteredRow;
+    const std::size_t stripBytes = std::clamp(total / kMinStrips, kMinStripBytes, kMaxStripBytes);
+    const int rowsPerStrip = total < kOneStreamBelow
+                                 ? height
+                                 : static_cast<int>(std::clamp<std::size_t>(stripBytes / filteredRow, 1, height));
+    const int strips = (height + rowsPerStrip - 1) / rowsPerStrip;
+    const int workers = std::min(threads > 0 ? threads : availableCores(), strips) - 1;
 
-    std::vector<Strip> parts(static_cast<std::size_t>(strips));
-    runTasks(strips, [&](int s) {
-        deflateStrip(rows, bound(s), bound(s + 1), rowBytes, static_cast<std::size_t>(pixelBytes), s + 1 == strips,
-                     parts[static_cast<std::size_t>(s)]);
-    });
-
-    std::size_t size = 2 + 4;
-    for (const Strip& p : parts) size += p.deflatedSize;
-    std::vector<std::uint8_t> stream;
-    stream.reserve(size);
-    stream.push_back(0x78);  // deflate, 32 KiB window
-    stream.push_back(0x9C);  // default level, header check
-    uLong adler = adler32(0, nullptr, 0);
-    for (const Strip& p : parts) {
-        stream.insert(stream.end(), p.deflated.get(), p.deflated.get() + p.deflatedSize);
-        adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.length));
+    const auto deflate = [&](int s, Strip& strip) {
+        const int first = s * rowsPerStrip;
+        deflateStrip(rows, first, std::min(height, first + rowsPerStrip), rowBytes,
+                     static_cast<std::size_t>(pixelBytes), s + 1 == strips, strip);
+    };
+    StripQueue queue(strips, kAheadPerThread * (workers + 1));
+    Workers pool{queue, {}};
+    try {
+        for (int i = 0; i < workers; ++i) pool.threads.emplace_back([&] { queue.work(deflate); });
+    } catch (const std::system_error&) {
+        // No more threads: the calling thread does the rest.
     }
-    for (int shift = 24; shift >= 0; shift -= 8) stream.push_back(static_cast<std::uint8_t>(adler >> shift));
-    return stream;
+
+    const std::uint8_t header[2] = {0x78, 0x9C};  // deflate, 32 KiB window, default level
+    consume(header, sizeof header);
+    uLong adler = adler32(0, nullptr, 0);
+    for (int s = 0; s < strips; ++s) {
+        const Strip strip = queue.take(s, deflate);
+        consume(strip.deflated.get(), strip.deflatedSize);
+        adler = adler32_combine(adler, strip.adler, static_cast<z_off_t>(strip.length));
+    }
+    std::uint8_t trailer[4];
+    for (int i = 0; i < 4; ++i) trailer[i] = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
+    consume(trailer, sizeof trailer);
 }
 
 }  // namespace imaging::codec

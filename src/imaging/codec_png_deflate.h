@@ -1,17 +1,20 @@
 #pragma once
 // The image data of a PNG file: rows filtered and deflated into one zlib
-// stream, large pictures in strips on several threads.
+// stream, in strips on several threads from about a megapixel up.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 namespace imaging::codec {
 
 // `rows` holds `height` rows of `rowBytes` bytes each, in their stored layout
 // (samples packed and big-endian as PNG wants them); `pixelBytes` is the
 // filter's byte distance to the left neighbour (bytes per pixel, at least 1).
-// Returns the whole zlib stream for the IDAT chunks.
-std::vector<std::uint8_t> deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_t rowBytes,
-                                              int pixelBytes);
+// Hands the zlib stream to `consume` piece by piece, in order, on the calling
+// thread, so that only a few strips are ever held at once. `threads` caps the
+// threads used (0: the cores this process may run on); the bytes do not
+// depend on it. An exception from `consume` stops the work and is rethrown.
+void deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_t rowBytes, int pixelBytes,
+                         const std::function<void(const std::uint8_t*, std::size_t)>& consume, int threads = 0);
 
 }  // namespace imaging::codec

@@ -1,14 +1,20 @@
 // WEBP through libwebp. Reading goes through the demuxer so that animated
-// files give their first frame; writing is lossy, from RGB or RGBA.
+// files give their first frame; writing is lossy, from RGB or RGBA. A colour
+// profile is read from the ICCP chunk and written back through the muxer.
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
 #include "imaging/codecs.h"
+#include "imaging/cpu_count.h"
+#include "imaging/icc_profile.h"
+#include "imaging/run_tasks.h"
 #include "imaging/wide_grey.h"
 
 namespace imaging::codec {
@@ -48,6 +54,43 @@ struct IteratorGuard {
     WebPIterator* iterator;
     ~IteratorGuard() { WebPDemuxReleaseIterator(iterator); }
 };
+
+struct ChunkIteratorGuard {
+    WebPChunkIterator* iterator;
+    ~ChunkIteratorGuard() { WebPDemuxReleaseChunkIterator(iterator); }
+};
+
+// The ICCP chunk of an extended file, if it has one.
+std::vector<std::uint8_t> iccProfileOf(WebPDemuxer* demux) {
+    if (!(WebPDemuxGetI(demux, WEBP_FF_FORMAT_FLAGS) & ICCP_FLAG)) return {};
+    WebPChunkIterator chunk;
+    if (!WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) return {};
+    ChunkIteratorGuard guard{&chunk};
+    return std::vector<std::uint8_t>(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+}
+
+struct MuxDeleter {
+    void operator()(WebPMux* m) const { WebPMuxDelete(m); }
+};
+
+struct WebpDataGuard {
+    WebPData data;
+    ~WebpDataGuard() { WebPDataClear(&data); }
+};
+
+// The encoded picture with an ICCP chunk, as the muxer lays it out (a VP8X
+// header with the profile flag before the image).
+void writeWithProfile(const WebPMemoryWriter& encoded, const std::vector<std::uint8_t>& profile, ByteSink& out) {
+    std::unique_ptr<WebPMux, MuxDeleter> mux(WebPMuxNew());
+    if (!mux) throw PictureError("cannot write WEBP: out of memory");
+    const WebPData image{encoded.mem, encoded.size};
+    const WebPData icc{profile.data(), profile.size()};
+    WebpDataGuard assembled{};
+    if (WebPMuxSetImage(mux.get(), &image, 0) != WEBP_MUX_OK || WebPMuxSetChunk(mux.get(), "ICCP", &icc, 0) != WEBP_MUX_OK ||
+        WebPMuxAssemble(mux.get(), &assembled.data) != WEBP_MUX_OK)
+        throw PictureError("cannot write WEBP: cannot add the colour profile");
+    out.write(assembled.data.bytes, assembled.data.size);
+}
 
 // Decodes one frame's bitstream into caller-owned RGB or RGBA memory.
 void decodeFrame(const WebPData& fragment, WEBP_CSP_MODE colorspace, std::uint8_t* out, int stride, std::size_t size) {
@@ -150,6 +193,83 @@ struct WriterGuard {
     ~WriterGuard() { WebPMemoryWriterClear(writer); }
 };
 
+// ---- import -------------------------------------------------------------------
+
+// The encoder codes from Y, U and V planes (and A), which the library's import
+// computes on one thread, two rows at a time, each pair on its own: alpha
+// decides per pair how U and V are averaged, and a pair without transparency
+// is averaged as in an opaque picture. So bands that start on even rows,
+// imported one by one and copied into place, give the very planes of a whole
+// import, on as many threads as there are cores.
+constexpr int kImportBandRows = 64;
+
+bool anyTranslucent(const std::uint8_t* rgba, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i)
+        if (rgba[4 * i + 3] != 255) return true;
+    return false;
+}
+
+bool importBand(WebPPicture& whole, const std::uint8_t* pixels, int channels, int first, int rows) {
+    const int width = whole.width;
+    const int stride = width * channels;
+    WebPPicture band;
+    if (!WebPPictureInit(&band)) return false;
+    PictureGuard guard{&band};
+    band.width = width;
+    band.height = rows;
+    const std::uint8_t* start = pixels + static_cast<std::size_t>(first) * stride;
+    if (!(channels == 4 ? WebPPictureImportRGBA(&band, start, stride) : WebPPictureImportRGB(&band, start, stride)))
+        return false;
+    const auto copyRows = [](std::uint8_t* to, int toStride, const std::uint8_t* from, int fromStride, int count,
+                             int bytes) {
+        for (int r = 0; r < count; ++r)
+            std::memcpy(to + static_cast<std::size_t>(r) * toStride, from + static_cast<std::size_t>(r) * fromStride,
+                        static_cast<std::size_t>(bytes));
+    };
+    copyRows(whole.y + static_cast<std::size_t>(first) * whole.y_stride, whole.y_stride, band.y, band.y_stride, rows,
+             width);
+    const int uvRows = (rows + 1) / 2, uvWidth = (width + 1) / 2;
+    const std::size_t uvAt = static_cast<std::size_t>(first / 2) * whole.uv_stride;
+    copyRows(whole.u + uvAt, whole.uv_stride, band.u, band.uv_stride, uvRows, uvWidth);
+    copyRows(whole.v + uvAt, whole.uv_stride, band.v, band.uv_stride, uvRows, uvWidth);
+    if (whole.a) {
+        std::uint8_t* to = whole.a + static_cast<std::size_t>(first) * whole.a_stride;
+        if (band.a) copyRows(to, whole.a_stride, band.a, band.a_stride, rows, width);
+        else
+            for (int r = 0; r < rows; ++r) std::memset(to + static_cast<std::size_t>(r) * whole.a_stride, 255, width);
+    }
+    return true;
+}
+
+// Same planes as WebPPictureImportRGB / WebPPictureImportRGBA.
+bool importPixels(WebPPicture& frame, const std::uint8_t* pixels, bool withAlpha) {
+    const int channels = withAlpha ? 4 : 3;
+    const int bands = (frame.height + kImportBandRows - 1) / kImportBandRows;
+    const int threads = std::min(availableCores(), bands);
+    if (threads < 2)
+        return withAlpha ? WebPPictureImportRGBA(&frame, pixels, frame.width * 4)
+                         : WebPPictureImportRGB(&frame, pixels, frame.width * 3);
+
+    frame.use_argb = 0;
+    const bool translucent =
+        withAlpha && anyTranslucent(pixels, static_cast<std::size_t>(frame.width) * frame.height);
+    frame.colorspace = translucent ? WEBP_YUV420A : WEBP_YUV420;
+    if (!WebPPictureAlloc(&frame)) return false;
+    // The first band here, before any thread: the library fills its
+    // conversion tables on first use, unguarded.
+    if (!importBand(frame, pixels, channels, 0, kImportBandRows)) return false;
+    std::atomic<int> next{1};
+    std::atomic<bool> ok{true};
+    runTasks(threads, [&](int) {
+        for (int b = next++; b < bands && ok; b = next++) {
+            const int first = b * kImportBandRows;
+            if (!importBand(frame, pixels, channels, first, std::min(kImportBandRows, frame.height - first)))
+                ok = false;
+        }
+    });
+    return ok;
+}
+
 }  // namespace
 
 Picture decodeWebp(const std::uint8_t* data, std::size_t size) {
@@ -182,6 +302,7 @@ Picture decodeWebp(const std::uint8_t* data, std::size_t size) {
     Picture picture(static_cast<int>(canvasWidth), static_cast<int>(canvasHeight),
                     alpha ? PixelMode::RGBA : PixelMode::RGB);
 
+    picture.iccProfile = iccProfileOf(demux.get());
     if (coversCanvas) {
         decodeFrame(frame.fragment, alpha ? MODE_RGBA : MODE_RGB, picture.data.data(),
                     static_cast<int>(picture.rowBytes()), picture.data.size());
@@ -214,7 +335,7 @@ void encodeWebp(const Picture& picture, std::optional<int> quality, ByteSink& ou
     if (!WebPConfigInit(&config)) throw PictureError("cannot write WEBP: library version mismatch");
     config.quality = static_cast<float>(std::clamp(quality.value_or(80), 0, 100));
     config.lossless = 0;
-    config.thread_level = 1;  // same bytes, analysis on a second thread
+    config.thread_level = 1;  // same bytes; alpha coded beside the picture, analysis on two threads
     if (!WebPValidateConfig(&config)) throw PictureError("cannot write WEBP: invalid settings");
 
     WebPPicture frame;
@@ -222,9 +343,7 @@ void encodeWebp(const Picture& picture, std::optional<int> quality, ByteSink& ou
     PictureGuard frameGuard{&frame};
     frame.width = picture.width;
     frame.height = picture.height;
-    const int ok = withAlpha ? WebPPictureImportRGBA(&frame, pixels, picture.width * 4)
-                             : WebPPictureImportRGB(&frame, pixels, picture.width * 3);
-    if (!ok) throw PictureError("cannot write WEBP: out of memory");
+    if (!importPixels(frame, pixels, withAlpha)) throw PictureError("cannot write WEBP: out of memory");
 
     WebPMemoryWriter writer;
     WebPMemoryWriterInit(&writer);
@@ -233,7 +352,8 @@ void encodeWebp(const Picture& picture, std::optional<int> quality, ByteSink& ou
     frame.custom_ptr = &writer;
     if (!WebPEncode(&config, &frame))
         throw PictureError(std::string("cannot write WEBP: ") + encodeErrorText(frame.error_code));
-    out.write(writer.mem, writer.size);
+    if (iccProfileFits(picture.iccProfile, SampleSpace::Rgb)) writeWithProfile(writer, picture.iccProfile, out);
+    else out.write(writer.mem, writer.size);
 }
 
 }  // namespace imaging::codec

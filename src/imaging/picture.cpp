@@ -1,5 +1,7 @@
 #include "imaging/picture.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -130,8 +132,16 @@ Picture decodePicture(const std::uint8_t* bytes, std::size_t size) {
 std::vector<std::uint8_t> readPictureFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
-    // Whole blocks at a time: a character-wise read costs more than decoding.
+    // One read of the size the file has, when it tells its size: growing a
+    // buffer block by block costs more than decoding and holds more memory.
     std::vector<std::uint8_t> bytes;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    }
+    // The rest (or all of what is no regular file) in blocks.
     char block[1 << 16];
     while (in.read(block, sizeof block) || in.gcount() > 0)
         bytes.insert(bytes.end(), block, block + in.gcount());

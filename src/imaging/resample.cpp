@@ -7,6 +7,7 @@
 // resampled. Sums are single-precision floats in explicit four-wide vectors;
 // tall pictures are split into bands of rows on threads of their own.
 #include "imaging/picture.h"
+#include "imaging/cpu_count.h"
 #include "imaging/run_tasks.h"
 
 #include <algorithm>
@@ -339,7 +340,7 @@ void resampleSamples(const T* src, int srcWidth, int srcHeight, T* dst, int dstW
     constexpr int kMinBandRows = 48;
     const double work = static_cast<double>(dstWidth) * C *
                         (static_cast<double>(srcHeight) * ax.maxCount + static_cast<double>(dstHeight) * ay.maxCount);
-    const double hardware = std::max(1u, std::thread::hardware_concurrency());
+    const double hardware = availableCores();
     const int bands = static_cast<int>(
         std::max(1.0, std::min({hardware, 8.0, work / kWorkPerThread, static_cast<double>(dstHeight / kMinBandRows)})));
     const auto bound = [&](int b) { return static_cast<int>(static_cast<long long>(dstHeight) * b / bands); };

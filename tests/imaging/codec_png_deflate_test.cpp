@@ -1,7 +1,8 @@
 // PNG image data filtered and deflated by our own writer, in one strip or in
 // several: libpng (which checks the stream and its checksum) and PIL read
-// back every sample.
+// back every sample, and the bytes do not depend on the number of threads.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <ostream>
 #include <string>
@@ -9,6 +10,7 @@
 #include "support/scratch_files.h"
 #include "support/pil_bridge.h"
 #include "support/picture_fixture.h"
+#include "imaging/codec_png_deflate.h"
 #include "imaging/picture.h"
 
 using namespace imaging;
@@ -23,13 +25,14 @@ struct Layout {
 
 void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
 
-// The last two hold more than one strip of filtered rows (three for the largest).
+// The last three are cut into strips of filtered rows.
 const Layout kLayouts[] = {
     {"rgb_1x1", PixelMode::RGB, 1, 1},         {"rgb_one_row", PixelMode::RGB, 57, 1},
     {"rgb_one_column", PixelMode::RGB, 1, 33}, {"rgba", PixelMode::RGBA, 41, 29},
     {"grey", PixelMode::L, 40, 30},            {"grey_alpha", PixelMode::LA, 23, 19},
     {"grey_16", PixelMode::I16, 31, 17},       {"bilevel", PixelMode::Bilevel, 37, 11},
     {"palette_packed", PixelMode::P, 35, 21},  {"palette_8_bit", PixelMode::P, 300, 2},
+    {"rgb_mid_size", PixelMode::RGB, 1365, 1074},
     {"rgb_two_strips", PixelMode::RGB, 2400, 1400},
     {"rgb_three_strips", PixelMode::RGB, 2400, 1800},
 };
@@ -57,6 +60,33 @@ TEST_P(PngImageData, ReadsBackEverySample) {
 
 INSTANTIATE_TEST_SUITE_P(Png, PngImageData, ::testing::ValuesIn(kLayouts),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PngImageData, BytesDoNotDependOnTheThreadCount) {
+    const Picture source = testsupport::patternPicture(1365, 1074, PixelMode::RGB);
+    std::vector<const std::uint8_t*> rows;
+    for (int y = 0; y < source.height; ++y) rows.push_back(source.row(y));
+    const auto streamWith = [&](int threads) {
+        std::vector<std::uint8_t> stream;
+        int pieces = 0;
+        codec::deflatePngImageData(
+            rows.data(), source.height, source.rowBytes(), 3,
+            [&](const std::uint8_t* data, std::size_t size) {
+                stream.insert(stream.end(), data, data + size);
+                ++pieces;
+            },
+            threads);
+        EXPECT_GT(pieces, 4) << "not cut into strips";
+        return stream;
+    };
+    const std::vector<std::uint8_t> one = streamWith(1);
+    for (const int threads : {2, 3, 8}) EXPECT_EQ(streamWith(threads), one) << threads << " threads";
+
+    // One zlib stream of the filter byte and samples of every row.
+    std::vector<std::uint8_t> filtered(source.height * (source.rowBytes() + 1) + 1);
+    uLongf size = static_cast<uLongf>(filtered.size());
+    ASSERT_EQ(uncompress(filtered.data(), &size, one.data(), static_cast<uLong>(one.size())), Z_OK);
+    EXPECT_EQ(size, filtered.size() - 1);
+}
 
 TEST(PngImageData, PilReadsStripsBack) {
     testsupport::ScratchDir dir;

@@ -112,7 +112,7 @@ TEST(JpegCodec, AdobeCmykIsStoredInvertedAndReadAsInk) {
         ASSERT_EQ(hasAdobeMarker(jpeg), c.adobe);
         const Picture decoded = codec::decodeJpeg(jpeg.data(), jpeg.size());
         expectSameShape(decoded, PixelMode::CMYK, 16, 16);
-        EXPECT_LE(difference(decoded, flatPicture(PixelMode::CMYK, 16, 16, {ink, ink + 4})).max, 2);
+        EXPECT_LE(difference(decoded, flatPicture(PixelMode::CMYK, 16, 16, {ink, ink + 4})).max, 1);  // measured: 0
     }
     // Ours carry the marker, so other readers invert them back too.
     EXPECT_TRUE(hasAdobeMarker(encodePicture(makePicture(PixelMode::CMYK, 8, 8), "jpeg", std::nullopt)));

@@ -105,19 +105,24 @@ inline Picture flatPicture(PixelMode mode, int w, int h, std::vector<std::uint8_
 struct Difference {
     int max = 0;
     double mean = 0;
+    double bias = 0;  // largest mean signed difference of one band: a shift in one band shows here
 };
 
 // Byte-wise difference of two pictures of the same mode and size.
 inline Difference difference(const Picture& a, const Picture& b) {
     Difference d;
-    if (a.data.size() != b.data.size() || a.data.empty()) return Difference{9999, 9999};
+    if (a.data.size() != b.data.size() || a.data.empty() || a.mode != b.mode) return Difference{9999, 9999, 9999};
+    const std::size_t bands = static_cast<std::size_t>(imaging::bytesPerPixel(a.mode));
     double sum = 0;
+    std::vector<double> signedSum(bands, 0.0);
     for (std::size_t i = 0; i < a.data.size(); ++i) {
-        const int diff = std::abs(int(a.data[i]) - int(b.data[i]));
-        d.max = std::max(d.max, diff);
-        sum += diff;
+        const int diff = int(a.data[i]) - int(b.data[i]);
+        d.max = std::max(d.max, std::abs(diff));
+        sum += std::abs(diff);
+        signedSum[i % bands] += diff;
     }
     d.mean = sum / static_cast<double>(a.data.size());
+    for (double s : signedSum) d.bias = std::max(d.bias, std::abs(s) * bands / static_cast<double>(a.data.size()));
     return d;
 }
 

@@ -21,6 +21,7 @@ struct RoundTripCase {
     PixelMode expected;
     int maxDiff;  // 0: samples identical
     double meanDiff;
+    double bandBias;  // mean signed difference of any one band
 };
 
 std::string caseName(const RoundTripCase& c) {
@@ -54,32 +55,36 @@ TEST_P(CodecRoundTrip, GivesBackModeSizeAndSamples) {
     const Difference d = difference(decoded, expected);
     EXPECT_LE(d.max, c.maxDiff);
     EXPECT_LE(d.mean, c.meanDiff);
+    EXPECT_LE(d.bias, c.bandBias);
 }
 
 const RoundTripCase kRoundTrips[] = {
-    {"png", PixelMode::Bilevel, PixelMode::Bilevel, 0, 0},
-    {"png", PixelMode::L, PixelMode::L, 0, 0},
-    {"png", PixelMode::LA, PixelMode::LA, 0, 0},
-    {"png", PixelMode::P, PixelMode::P, 0, 0},
-    {"png", PixelMode::RGB, PixelMode::RGB, 0, 0},
-    {"png", PixelMode::RGBA, PixelMode::RGBA, 0, 0},
-    {"png", PixelMode::I16, PixelMode::I16, 0, 0},
-    {"tiff", PixelMode::Bilevel, PixelMode::Bilevel, 0, 0},
-    {"tiff", PixelMode::L, PixelMode::L, 0, 0},
-    {"tiff", PixelMode::LA, PixelMode::LA, 0, 0},
-    {"tiff", PixelMode::P, PixelMode::P, 0, 0},
-    {"tiff", PixelMode::RGB, PixelMode::RGB, 0, 0},
-    {"tiff", PixelMode::RGBA, PixelMode::RGBA, 0, 0},
-    {"tiff", PixelMode::CMYK, PixelMode::CMYK, 0, 0},
-    {"tiff", PixelMode::I16, PixelMode::I16, 0, 0},
-    {"tiff", PixelMode::I, PixelMode::I, 0, 0},
-    {"tiff", PixelMode::F, PixelMode::F, 0, 0},
-    // Lossy: smooth content stays close.
-    {"jpeg", PixelMode::L, PixelMode::L, 8, 1.5},
-    {"jpeg", PixelMode::RGB, PixelMode::RGB, 24, 3.5},
-    {"jpeg", PixelMode::CMYK, PixelMode::CMYK, 8, 1.5},
-    {"webp", PixelMode::RGB, PixelMode::RGB, 28, 3.5},
-    {"webp", PixelMode::RGBA, PixelMode::RGBA, 28, 3.5},
+    {"png", PixelMode::Bilevel, PixelMode::Bilevel, 0, 0, 0},
+    {"png", PixelMode::L, PixelMode::L, 0, 0, 0},
+    {"png", PixelMode::LA, PixelMode::LA, 0, 0, 0},
+    {"png", PixelMode::P, PixelMode::P, 0, 0, 0},
+    {"png", PixelMode::RGB, PixelMode::RGB, 0, 0, 0},
+    {"png", PixelMode::RGBA, PixelMode::RGBA, 0, 0, 0},
+    {"png", PixelMode::I16, PixelMode::I16, 0, 0, 0},
+    {"tiff", PixelMode::Bilevel, PixelMode::Bilevel, 0, 0, 0},
+    {"tiff", PixelMode::L, PixelMode::L, 0, 0, 0},
+    {"tiff", PixelMode::LA, PixelMode::LA, 0, 0, 0},
+    {"tiff", PixelMode::P, PixelMode::P, 0, 0, 0},
+    {"tiff", PixelMode::RGB, PixelMode::RGB, 0, 0, 0},
+    {"tiff", PixelMode::RGBA, PixelMode::RGBA, 0, 0, 0},
+    {"tiff", PixelMode::CMYK, PixelMode::CMYK, 0, 0, 0},
+    {"tiff", PixelMode::I16, PixelMode::I16, 0, 0, 0},
+    {"tiff", PixelMode::I, PixelMode::I, 0, 0, 0},
+    {"tiff", PixelMode::F, PixelMode::F, 0, 0, 0},
+    // Lossy: smooth content stays close. About 1.3 times the error measured
+    // (max / mean / band bias: JPEG L 3 / 0.69 / 0.06, RGB 13 / 2.03 / 0.46,
+    // CMYK 3 / 0.61 / 0.16; WEBP RGB 16 / 2.42 / 0.21, RGBA 16 / 1.81 / 0.21),
+    // so that a shift of a level or two in one band fails.
+    {"jpeg", PixelMode::L, PixelMode::L, 4, 0.9, 0.1},
+    {"jpeg", PixelMode::RGB, PixelMode::RGB, 17, 2.6, 0.6},
+    {"jpeg", PixelMode::CMYK, PixelMode::CMYK, 4, 0.8, 0.25},
+    {"webp", PixelMode::RGB, PixelMode::RGB, 21, 3.1, 0.3},
+    {"webp", PixelMode::RGBA, PixelMode::RGBA, 21, 2.4, 0.3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Modes, CodecRoundTrip, ::testing::ValuesIn(kRoundTrips),

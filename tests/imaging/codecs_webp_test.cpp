@@ -2,6 +2,8 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <cmath>
 
 #include "codecs_main_fixtures.h"
@@ -68,7 +70,7 @@ TEST(WebpCodec, EveryModeIsWrittenAsRgbOrRgba) {
         const Bytes webp = encodePicture(c.picture, "webp", std::nullopt);
         const Picture decoded = codec::decodeWebp(webp.data(), webp.size());
         expectSameShape(decoded, c.expected, 16, 16);
-        EXPECT_LE(difference(decoded, flatPicture(c.expected, 16, 16, c.pixel)).max, 3);
+        EXPECT_LE(difference(decoded, flatPicture(c.expected, 16, 16, c.pixel)).max, 1);  // measured: 0 or 1
     }
 }
 
@@ -157,6 +159,77 @@ TEST(WebpCodec, FirstFrameSmallerThanTheCanvasLiesOnTransparency) {
                 inside ? std::vector<std::uint8_t>{30, 220, 60, 255} : std::vector<std::uint8_t>{0, 0, 0, 0};
             ASSERT_TRUE(std::equal(want.begin(), want.end(), decoded.row(y) + 4 * x)) << x << "," << y;
         }
+    }
+}
+
+// A photo-like picture: gradients, edges and noise, rows of odd count.
+Picture photoLike(PixelMode mode, int w, int h) {
+    Picture p(w, h, mode);
+    std::uint32_t state = 0x9E3779B9u;
+    const int bands = imaging::bytesPerPixel(mode);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            std::uint8_t* px = p.row(y) + static_cast<std::size_t>(x) * bands;
+            const bool disc = (x - w / 3) * (x - w / 3) + (y - h / 2) * (y - h / 2) < h * h / 9;
+            px[0] = static_cast<std::uint8_t>(disc ? 200 : x * 255 / w);
+            px[1] = static_cast<std::uint8_t>(disc ? 60 : y * 255 / h);
+            px[2] = static_cast<std::uint8_t>(((x + y) * 3 + static_cast<int>(state % 24)) & 0xFF);
+            if (bands == 4) px[3] = y < h / 2 ? 255 : static_cast<std::uint8_t>(255 - (y - h / 2) * 255 / h);
+        }
+    }
+    return p;
+}
+
+// Pillow saves each NAME.png as NAME.pil.webp at quality 80, with the
+// profile in DIR/profile.icc when NAME ends in "_icc".
+const char* kPillowWebpScript = R"PY(
+import os, sys
+from PIL import Image
+d = sys.argv[1]
+for name in sys.argv[2:]:
+    options = {"quality": 80}
+    if name.endswith("_icc"):
+        options["icc_profile"] = open(os.path.join(d, "profile.icc"), "rb").read()
+    Image.open(os.path.join(d, name + ".png")).save(os.path.join(d, name + ".pil.webp"), **options)
+)PY";
+
+TEST(WebpCodec, SameBytesAsPillow) {
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QDir dir(temp.path());
+    Bytes profile(3000);
+    for (std::size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<std::uint8_t>(i * 7);
+    std::memcpy(profile.data() + 16, "RGB ", 4);
+    ASSERT_TRUE(writeFile(dir.filePath("profile.icc"), profile));
+
+    Picture opaqueRgba = photoLike(PixelMode::RGBA, 701, 389);
+    for (std::size_t i = 3; i < opaqueRgba.data.size(); i += 4) opaqueRgba.data[i] = 255;
+    Picture withProfile = photoLike(PixelMode::RGB, 701, 389);
+    withProfile.iccProfile = profile;
+    const struct {
+        const char* name;
+        Picture picture;
+    } cases[] = {
+        {"rgb", photoLike(PixelMode::RGB, 701, 389)},
+        {"rgba", photoLike(PixelMode::RGBA, 701, 389)},  // opaque bands above translucent ones
+        {"opaque_rgba", opaqueRgba},
+        {"small", photoLike(PixelMode::RGB, 37, 23)},
+        {"rgb_icc", withProfile},
+    };
+    QStringList args{temp.path()};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(writeFile(dir.filePath(QString(c.name) + ".png"), encodePicture(c.picture, "png")));
+        args << c.name;
+    }
+    ASSERT_TRUE(runPython(kPillowWebpScript, args));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes pillow = readFile(dir.filePath(QString(c.name) + ".pil.webp"));
+        ASSERT_FALSE(pillow.empty());
+        EXPECT_TRUE(encodePicture(c.picture, "webp", 80) == pillow) << "bytes differ";
     }
 }
 

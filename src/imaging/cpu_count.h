@@ -1,0 +1,18 @@
+#pragma once
+// How many cores this process may run on: its CPU affinity (taskset, cgroup
+// cpusets), not the number the machine has.
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace imaging {
+
+inline int availableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace imaging
