@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need.
+# Installs every Debian package the build, the program and the tests need,
+# and any further packages named on the command line (the benchmark's peers).
 # Idempotent: when everything is present it only runs dpkg-query and returns.
 set -euo pipefail
 
@@ -17,6 +18,7 @@ PACKAGES=(
   libopencc-dev libzip-dev tzdata
   fonts-wqy-microhei xvfb xauth
   python3-pil
+  "$@"
 )
 
 missing=()

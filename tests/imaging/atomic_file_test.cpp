@@ -18,16 +18,13 @@
 #include "support/scratch_files.h"
 
 using namespace imaging;
+using testsupport::readText;
 using testsupport::ScratchDir;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readText(const std::string& path) {
-    const auto bytes = testsupport::readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 void writeAll(AtomicFile& file, const std::string& text) {
     file.write(text.data(), text.size());

@@ -18,6 +18,7 @@ imaging::Picture patternPicture(int width, int height, imaging::PixelMode mode);
 std::vector<std::uint8_t> readBytes(const std::string& path);
 void writeBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 void writeText(const std::string& path, const std::string& text);
+std::string readText(const std::string& path);
 
 // A fresh directory, removed with the object.
 class ScratchDir {

@@ -20,14 +20,11 @@
 
 using namespace tlibrary;
 using testsupport::Reply;
+using testsupport::readText;
 using testsupport::ScratchDir;
 
 namespace {
 
-std::string readText(const std::string& path) {
-    const auto bytes = testsupport::readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // What a writer needs besides its target: a source picture, a server.
 struct Sources {

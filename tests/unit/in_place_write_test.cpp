@@ -20,14 +20,11 @@
 
 using namespace tlibrary;
 using testsupport::Reply;
+using testsupport::readText;
 using testsupport::ScratchDir;
 
 namespace {
 
-std::string readText(const std::string& path) {
-    const auto bytes = testsupport::readBytes(path);
-    return std::string(bytes.begin(), bytes.end());
-}
 
 class InPlaceWriteTest : public ::testing::Test {
 protected:
