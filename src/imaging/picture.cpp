@@ -184,7 +184,11 @@ void encodePicture(const Picture& picture, const std::string& formatName, std::o
     if (!formatAcceptsMode(f, picture.mode))
         throw PictureError(std::string("cannot write mode ") + modeName(picture.mode) + " as " + asciiUpper(f));
     if (f == "jpeg") return codec::encodeJpeg(picture, quality, out);
-    if (f == "png") return codec::encodePng(picture.mode == PixelMode::I ? narrowedToI16(picture) : picture, out);
+    if (f == "png") {
+        // Not a conditional expression: that would copy the picture either way.
+        if (picture.mode == PixelMode::I) return codec::encodePng(narrowedToI16(picture), out);
+        return codec::encodePng(picture, out);
+    }
     if (f == "bmp") return codec::encodeBmp(picture, out);
     if (f == "webp") return codec::encodeWebp(picture, quality, out);
     if (f == "ico") return codec::encodeIco(picture, out);
