@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "tlibrary/aimg.h"
@@ -53,18 +54,28 @@ Picture openSource(ConvertParams& params, const HttpSettings& http) {
     }
 }
 
+// Whether a rule value equals the whole number `n`: numbers (truth values
+// as 0 and 1) are compared as they are, never truncated, so 0.5 is neither
+// rule; a text or no value equals no number.
+bool ruleIs(const RecordValue& rule, int n) {
+    if (const auto* i = std::get_if<std::int64_t>(&rule)) return *i == n;
+    if (const auto* d = std::get_if<double>(&rule)) return *d == n;
+    if (const auto* b = std::get_if<bool>(&rule)) return (*b ? 1 : 0) == n;
+    return false;
+}
+
 // The target size under the record's size rule: 0 the width rules, 1 the
 // height rules, anything else both sides as given.
 std::pair<int, int> targetSize(const Picture& picture, const ConvertParams& params) {
     std::int64_t width = params.getInt("size_w");
     std::int64_t height = params.getInt("size_h");
-    const std::int64_t rule = params.getInt("size_ratio");
+    const RecordValue& rule = params.at("size_ratio");
     // The ratio is taken first and then applied, so 100 x 100 at width 29
     // gives a height of 28 (100 * 0.29 is just under 29).
-    if (rule == 0) {
+    if (ruleIs(rule, 0)) {
         const double ratio = static_cast<double>(width) / picture.width;
         height = truncatedSide(picture.height * ratio);
-    } else if (rule == 1) {
+    } else if (ruleIs(rule, 1)) {
         const double ratio = static_cast<double>(height) / picture.height;
         width = truncatedSide(picture.width * ratio);
     }

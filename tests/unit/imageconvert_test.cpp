@@ -27,7 +27,8 @@ const std::int64_t kAbsent = -999999;  // table marker: leave the key out
 struct ResizeCase {
     const char* name;
     int srcW, srcH;
-    std::int64_t rule, sizeW, sizeH;
+    RecordValue rule;  // as the record holds it: only a number equal to 0 or 1 picks a side
+    std::int64_t sizeW, sizeH;
     int expectW, expectH;  // 0: the conversion fails with 300
 };
 
@@ -44,6 +45,11 @@ const ResizeCase kResizeCases[] = {
     {"size_w_absent_under_rule_1", 80, 60, 1, kAbsent, 30, 0, 0},
     {"size_h_absent_under_rule_0", 80, 60, 0, 40, kAbsent, 0, 0},
     {"size_ratio_absent", 80, 60, kAbsent, 40, 30, 0, 0},
+    // A rule is compared, not truncated: 0.5 and the text "0" are neither 0 nor 1.
+    {"rule_half_is_exact", 80, 60, 0.5, 50, 10, 50, 10},
+    {"rule_text_zero_is_exact", 80, 60, std::string("0"), 50, 10, 50, 10},
+    {"rule_real_one", 800, 600, 1.0, 1, 300, 400, 300},
+    {"rule_true_is_one", 800, 600, true, 1, 300, 400, 300},
 };
 
 void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
@@ -58,7 +64,7 @@ TEST_P(ResizeRule, GivesTheComputedSizeOrFails) {
 
     ConvertParams params = localParams(src, tar);
     params.set("isresize", true);
-    if (c.rule != kAbsent) params.set("size_ratio", c.rule);
+    if (c.rule != RecordValue(kAbsent)) params.set("size_ratio", c.rule);
     if (c.sizeW != kAbsent) params.set("size_w", c.sizeW);
     if (c.sizeH != kAbsent) params.set("size_h", c.sizeH);
 
