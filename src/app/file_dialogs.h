@@ -24,3 +24,7 @@ struct FileDialogs {
     // The real dialogs of the platform.
     static FileDialogs system();
 };
+
+// The extension that a save filter of one entry offers ("PNG (*.png)" gives
+// "png"); empty for any other filter.
+QString defaultSuffixOfFilter(const QString& filter);

@@ -1,12 +1,13 @@
 #include "imaging/picture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "imaging/atomic_file.h"
@@ -130,22 +131,43 @@ Picture decodePicture(const std::uint8_t* bytes, std::size_t size) {
 }
 
 std::vector<std::uint8_t> readPictureFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
-    // One read of the size the file has, when it tells its size: growing a
-    // buffer block by block costs more than decoding and holds more memory.
-    std::vector<std::uint8_t> bytes;
+    // Not blocking at the open: a pipe with no writer must not hold the caller.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // Only a regular file ends: a pipe may wait for ever, a device such as
+    // /dev/zero never runs out.
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        bytes.resize(static_cast<std::size_t>(in.gcount()));
+    if (::fstat(fd, &info) != 0) throw PictureError("cannot read '" + path + "': " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) throw PictureError("cannot open '" + path + "': not a regular file");
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
+        throw PictureError("cannot read '" + path + "': " + std::strerror(errno));
+
+    // Reads up to `n` bytes into `to`; 0 at the end of the file.
+    const auto readSome = [&](std::uint8_t* to, std::size_t n) -> std::size_t {
+        for (;;) {
+            const ssize_t got = ::read(fd, to, n);
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) throw PictureError("cannot read '" + path + "': " + std::strerror(errno));
+        }
+    };
+    // One read of the size the file has: growing a buffer block by block
+    // costs more than decoding and holds more memory.
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);
+        if (got == 0) break;
+        filled += got;
     }
-    // The rest (or all of what is no regular file) in blocks.
-    char block[1 << 16];
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.insert(bytes.end(), block, block + in.gcount());
-    if (in.bad()) throw PictureError("cannot read '" + path + "'");
+    bytes.resize(filled);
+    // The file may have grown since it was measured.
+    std::uint8_t block[1 << 16];
+    while (const std::size_t got = readSome(block, sizeof block)) bytes.insert(bytes.end(), block, block + got);
     return bytes;
 }
 

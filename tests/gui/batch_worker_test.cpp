@@ -5,7 +5,12 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <set>
 #include <string>
@@ -53,14 +58,14 @@ protected:
                                        {"quality", std::int64_t{90}}};
     }
 
-    Report run(BatchPicConvertThread& worker) {
+    Report run(BatchPicConvertThread& worker, unsigned long waitMs = 120000) {
         Report report;
         QObject::connect(&worker, &BatchPicConvertThread::finished_signal,
                          [&](bool ok, int code, int count, const QString& err) {
                              report = Report{ok, code, count, err, report.reports + 1};
                          });
         worker.start();
-        EXPECT_TRUE(worker.wait(120000));
+        EXPECT_TRUE(worker.wait(waitMs));
         return report;
     }
 
@@ -223,4 +228,35 @@ TEST_F(BatchWorkerTest, CancelledBeforeTheFirstFile) {
     EXPECT_EQ(r.code, 300);
     EXPECT_EQ(r.count, 0);
     EXPECT_EQ(tree("out"), (std::set<std::string>{}));
+}
+
+TEST_F(BatchWorkerTest, NameOfAPictureOnSomethingThatIsNoFileFailsAtOnce) {
+    // A pipe would block the worker until a writer comes, a device would
+    // fill the memory: both end the batch like any unreadable picture.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"link to a device", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); }},
+    };
+    for (const Case& c : cases) {
+        const std::string src = std::string("src-") + c.name;
+        fs::create_directories(at(src));
+        c.make(at(src + "/a.jpg"));
+        BatchPicConvertThread worker("http://127.0.0.1:9/api/imagephd/", record(at(src), at("out"), "JPG", "PNG"),
+                                     nullptr);
+        const Report r = run(worker, 5000);
+        if (!worker.isFinished()) {
+            // Let a blocked reader see the end of the pipe, so the test can end.
+            const int fd = ::open(at(src + "/a.jpg").c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+            worker.wait();
+        }
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.code, 300) << c.name;
+        EXPECT_EQ(r.count, 0) << c.name;
+        EXPECT_EQ(r.reports, 1) << c.name;
+    }
 }

@@ -1,7 +1,10 @@
 // The slots that keep the controls of the two conversion tabs consistent.
+#include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include "imaging/picture.h"
 #include "mainform_fixture.h"
@@ -311,6 +314,31 @@ TEST_F(PageControlsTest, SaveDialogNeedsATargetFormatFirst) {
     f.btn_onepicconv_seltarpath->click();
     EXPECT_TRUE(f.edt_onepicconv_tarpic->text().isEmpty());
     EXPECT_EQ(boxes.size(), 1u);
+}
+
+TEST_F(PageControlsTest, SaveDialogGivesATypedNameTheFormatsExtension) {
+    // The window's own save dialog, answered by typing a name into it: the
+    // extension decides the written format, so a bare name must get one.
+    MainForm& f = makeForm();
+    f.cb_onepicconv_format->setCurrentText("EPS");
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"photo", "photo.eps"}, {"photo.eps", "photo.eps"}, {"photo.png", "photo.png"}};
+    for (const auto& [typed, expected] : cases) {
+        QTimer typist;
+        QObject::connect(&typist, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            typist.stop();
+            dialog->selectFile(pathIn(typed));
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+        });
+        typist.start(10);
+        f.btn_onepicconv_seltarpath->click();
+        EXPECT_EQ(f.edt_onepicconv_tarpic->text(), pathIn(expected)) << typed.toStdString();
+    }
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(defaultSuffixOfFilter("TIFF (*.tiff)"), "tiff");
+    EXPECT_EQ(defaultSuffixOfFilter("all (*.*);;PNG (*.png)"), "");
 }
 
 TEST_F(PageControlsTest, AnotherTargetFormatEmptiesTheTarget) {
