@@ -6,7 +6,9 @@ void MainForm::loadLanguage(const QString& lang) {
     trans = std::make_unique<QTranslator>();
     langFile = langPath + lang + QStringLiteral(".qm");
     // A missing or broken file is no failure: the keys then show as they are.
-    (void)trans->load(langFile);
+    // Exactly this file: without the empty suffix and delimiters, QTranslator
+    // would fall back to a shorter name ("en_us.qm" would load "en.qm").
+    (void)trans->load(langFile, QString(), QStringLiteral(""), QStringLiteral(""));
     QApplication::installTranslator(trans.get());
     translateUi();
 }

@@ -230,6 +230,31 @@ TEST_F(MainFormTest, TranslationsBuiltBesideTheProgramAreFound) {
     EXPECT_EQ(MainForm::tr("mesbox_btn_ok"), QStringLiteral("OK"));
 }
 
+// The file is the language name plus ".qm" and nothing else: a name without
+// its own file shows the keys, never the file of a shorter name.
+TEST_F(MainFormTest, OnlyTheNamedLanguagesFileIsLoaded) {
+    const QString buildRoot = QStringLiteral(PICCONV_BUILD_DIR "/");
+    struct Case {
+        const char* language;
+        const char* tabTitle;
+        const char* okButton;
+    };
+    const std::vector<Case> cases = {
+        {"en", "Single picture", "OK"},
+        {"en_us", "tab_item_single_convert", "mesbox_btn_ok"},
+        {"en.qm", "tab_item_single_convert", "mesbox_btn_ok"},
+        {"zh_cn_tw", "tab_item_single_convert", "mesbox_btn_ok"},
+    };
+    for (const Case& c : cases) {
+        form.reset();  // its translator would answer for the next window
+        writeFile("system.ini", QByteArray("[system]\nlanguage = ") + c.language + "\n");
+        MainForm& f = makeForm(buildRoot);
+        EXPECT_EQ(f.langFile, buildRoot + "lang/12/" + c.language + ".qm") << c.language;
+        EXPECT_EQ(f.tab_convert->tabText(0).toStdString(), c.tabTitle) << c.language;
+        EXPECT_EQ(MainForm::tr("mesbox_btn_ok").toStdString(), c.okButton) << c.language;
+    }
+}
+
 TEST_F(MainFormTest, ConstructionFailsWhenTheMachineCodeCannotBeRead) {
     EXPECT_THROW(MainForm(workRoot(), []() -> std::string { throw std::runtime_error("no disk"); }),
                  std::runtime_error);
