@@ -329,7 +329,15 @@ TEST_F(PageControlsTest, SaveDialogGivesATypedNameTheFormatsExtension) {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (!dialog) return;
             typist.stop();
-            dialog->selectFile(pathIn(typed));
+            // Typed into the name field: selectFile() leaves that field alone
+            // once it has the focus, and the dialog would then stay open.
+            auto* nameField = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (!nameField) {
+                ADD_FAILURE() << "the save dialog has no name field";
+                dialog->reject();
+                return;
+            }
+            nameField->setText(pathIn(typed));
             static_cast<QDialog*>(dialog)->accept();  // as the Save button does
         });
         typist.start(10);
