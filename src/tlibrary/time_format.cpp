@@ -134,7 +134,12 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
     return q;
 }
-std::int64_t floorMod(std::int64_t a, std::int64_t b) { return a - floorDiv(a, b) * b; }
+// From the remainder, not a - q * b: that product overflows for the lowest values.
+std::int64_t floorMod(std::int64_t a, std::int64_t b) {
+    std::int64_t r = a % b;
+    if (r != 0 && ((r < 0) != (b < 0))) r += b;
+    return r;
+}
 
 // One character gets a "0" in front; longer texts stay.
 std::string pad2(std::string text) { return text.size() == 1 ? "0" + text : text; }

@@ -1,8 +1,12 @@
 #include "tlibrary/transcript_writers.h"
 
 #include <charconv>
+#include <clocale>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <stdexcept>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -46,6 +50,16 @@ const json& field(const json& segment, std::size_t index, const char* key) {
 
 bool isAsciiSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+// A number too small or too large for a double still reads as one: zero
+// (keeping its sign) or an infinity. from_chars leaves the value untouched
+// then, so strtod in the C locale says which.
+double outOfRange(std::string_view text) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    if (!cLocale) throw std::runtime_error("cannot read a number: no C locale");
+    const std::string copy(text);
+    return strtod_l(copy.c_str(), nullptr, cLocale);
+}
+
 // A decimal number such as "2.3", "-1", ".5" or "1e3", blanks around it allowed.
 // Not locale-dependent; words such as "inf" and "nan" are no numbers here.
 std::optional<double> parseDecimal(std::string_view text) {
@@ -63,7 +77,9 @@ std::optional<double> parseDecimal(std::string_view text) {
     if (!digit) return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    if (end != text.data() + text.size()) return std::nullopt;
+    if (error == std::errc::result_out_of_range) return outOfRange(text);
+    if (error != std::errc()) return std::nullopt;
     return value;
 }
 

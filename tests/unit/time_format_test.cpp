@@ -76,6 +76,8 @@ TEST(Durations, WholeSecondsAndNonFiniteValues) {
     EXPECT_EQ(secondsToHms(std::int64_t{-1}), "-1:59:59");
     EXPECT_EQ(secondsToHms(std::int64_t{3600} * 1000000), "1000000:00:00");
     EXPECT_EQ(secondsToHms(1e18), "277777777777777:46:40");
+    EXPECT_EQ(secondsToHms(std::numeric_limits<std::int64_t>::min()), "-2562047788015216:29:52");
+    EXPECT_EQ(secondsToHmsmi(std::numeric_limits<std::int64_t>::max()), "2562047788015215:30:07,000");
     for (double bad : {NaN, INF, -INF}) {
         EXPECT_THROW(secondsToHms(bad), std::invalid_argument);
         EXPECT_THROW(secondsToHmsmi(bad), std::invalid_argument);

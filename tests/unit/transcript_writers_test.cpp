@@ -54,6 +54,8 @@ TEST(SaveFileSrt, WritesNumberedBlocksWithCrLf) {
         {result({{" 3725.5 ", "+7384.123", "one\ntwo\r\nthree"}}),
          "1\r\n01:02:05,500 --> 02:03:04,122\r\none\r\ntwo\r\nthree\r\n\r\n"},
         {result({{".5", "1e1", "漢字轉換"}}), "1\r\n00:00:00,500 --> 00:00:10,000\r\n汉字转换\r\n\r\n"},
+        // Too small for a double: zero, as any reader of decimal numbers gives.
+        {result({{"1e-400", "-2e-324", "t"}}), "1\r\n00:00:00,000 --> 00:00:00,000\r\nt\r\n\r\n"},
     };
     ScratchDir dir;
     const std::string path = dir.path("out.srt");
