@@ -13,6 +13,7 @@
 #include "imaging/atomic_file.h"
 #include "imaging/codecs.h"
 #include "imaging/file_name.h"
+#include "imaging/large_buffer.h"
 #include "imaging/text_case.h"
 #include "imaging/wide_grey.h"
 
@@ -91,7 +92,7 @@ void checkPictureSize(std::int64_t width, std::int64_t height) {
 
 Picture::Picture(int w, int h, PixelMode m) : width(w), height(h), mode(m) {
     checkPictureSize(w, h);
-    data.assign(static_cast<std::size_t>(w) * h * bytesPerPixel(m), 0);
+    assignZeroed(data, static_cast<std::size_t>(w) * h * bytesPerPixel(m));
 }
 
 bool Picture::hasAlpha() const {
