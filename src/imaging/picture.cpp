@@ -158,7 +158,8 @@ std::vector<std::uint8_t> readPictureFile(const std::string& path) {
     };
     // One read of the size the file has: growing a buffer block by block
     // costs more than decoding and holds more memory.
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
+    std::vector<std::uint8_t> bytes;
+    assignZeroed(bytes, static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);
