@@ -3,7 +3,9 @@
 // backed by 2 MiB pages where the kernel offers them on request: with 4 KiB
 // pages, filling a 24-megapixel picture takes one page fault per 4 KiB, and
 // those faults cost more than decoding it.
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#endif
 
 #include <cstddef>
 #include <cstdint>
