@@ -163,20 +163,13 @@ protected:
     }
     void TearDown() override { ::chmod(dir_.path("").c_str(), 0700); }
 
-    // Runs `write` as a user who cannot write the directory.
-    std::string unprivileged(const std::function<std::string()>& write) {
-        return testsupport::runInChild([&] {
-            const std::string dropped = testsupport::dropRoot();
-            return dropped.empty() ? write() : dropped;
-        });
-    }
 
     ScratchDir dir_;
     std::string target_;
 };
 
 TEST_F(ClosedDirectoryTest, InPlaceFallbackRewritesTheWholeFile) {
-    const std::string result = unprivileged([&]() -> std::string {
+    const std::string result = testsupport::runUnprivileged([&]() -> std::string {
         AtomicFile file(target_, AtomicFile::Sync::IfReplacing, AtomicFile::Fallback::WriteInPlace);
         if (!file.writesInPlace()) return "a temporary file could be made";
         writeAll(file, "NEW");
@@ -192,7 +185,7 @@ TEST_F(ClosedDirectoryTest, InPlaceFallbackRewritesTheWholeFile) {
 
 // Picture saves have no fallback: neither a new file nor the existing one is written.
 TEST_F(ClosedDirectoryTest, WithoutFallbackNothingIsWritten) {
-    const std::string result = unprivileged([&] {
+    const std::string result = testsupport::runUnprivileged([&] {
         std::string refusals;
         for (const std::string& path : {target_, target_ + ".new"}) {
             try {

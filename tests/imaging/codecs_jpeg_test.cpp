@@ -7,6 +7,7 @@
 
 #include "codecs_main_fixtures.h"
 #include "imaging/codecs.h"
+#include "support/libjpeg_writer.h"
 
 using namespace imaging;
 using namespace codectest;
@@ -71,32 +72,16 @@ TEST(JpegCodec, BilevelIsWrittenAsGrey) {
 
 // A flat CMYK JPEG written by libjpeg itself, storing `stored` per pixel.
 Bytes cmykJpeg(bool adobeMarker, const std::uint8_t stored[4]) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = 16;
-    cinfo.image_height = 16;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 95, TRUE);
-    cinfo.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<std::uint8_t> row(16 * 4);
-    for (std::size_t i = 0; i < row.size(); ++i) row[i] = stored[i % 4];
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes bytes(out, out + outSize);
-    std::free(out);
-    return bytes;
+    testsupport::LibjpegJob job;
+    job.components = 4;
+    job.colorSpace = JCS_CMYK;
+    job.samples.resize(16 * 4);
+    for (std::size_t i = 0; i < job.samples.size(); ++i) job.samples[i] = stored[i % 4];
+    job.configure = [adobeMarker](jpeg_compress_struct& c) {
+        jpeg_set_quality(&c, 95, TRUE);
+        c.write_Adobe_marker = adobeMarker ? TRUE : FALSE;
+    };
+    return testsupport::libjpegFile(job);
 }
 
 TEST(JpegCodec, AdobeCmykIsStoredInvertedAndReadAsInk) {

@@ -15,6 +15,7 @@
 
 #include "codecs_main_fixtures.h"
 #include "imaging/codecs.h"
+#include "support/libjpeg_writer.h"
 
 using namespace imaging;
 using namespace codectest;
@@ -105,36 +106,19 @@ struct Part {
 
 // A small grey JPEG with the given APP2 profile markers, written by libjpeg.
 Bytes jpegWithMarkers(const std::vector<Part>& parts) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&cinfo, &out, &outSize);
-    cinfo.image_width = 16;
-    cinfo.image_height = 8;
-    cinfo.input_components = 1;
-    cinfo.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (const Part& p : parts) {
-        Bytes marker(reinterpret_cast<const std::uint8_t*>("ICC_PROFILE"), reinterpret_cast<const std::uint8_t*>("ICC_PROFILE") + 12);
-        marker.push_back(static_cast<std::uint8_t>(p.sequence));
-        marker.push_back(static_cast<std::uint8_t>(p.count));
-        marker.insert(marker.end(), p.data.begin(), p.data.end());
-        jpeg_write_marker(&cinfo, JPEG_APP0 + 2, marker.data(), static_cast<unsigned int>(marker.size()));
-    }
-    std::vector<std::uint8_t> row(16, 128);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes bytes(out, out + outSize);
-    std::free(out);
-    return bytes;
+    testsupport::LibjpegJob job;
+    job.height = 8;
+    job.samples.assign(16, 128);
+    job.writeMarkers = [&parts](jpeg_compress_struct& c) {
+        for (const Part& p : parts) {
+            Bytes marker(reinterpret_cast<const std::uint8_t*>("ICC_PROFILE"), reinterpret_cast<const std::uint8_t*>("ICC_PROFILE") + 12);
+            marker.push_back(static_cast<std::uint8_t>(p.sequence));
+            marker.push_back(static_cast<std::uint8_t>(p.count));
+            marker.insert(marker.end(), p.data.begin(), p.data.end());
+            jpeg_write_marker(&c, JPEG_APP0 + 2, marker.data(), static_cast<unsigned int>(marker.size()));
+        }
+    };
+    return testsupport::libjpegFile(job);
 }
 
 TEST(IccProfile, JpegPartsAreJoinedInSequenceOrderAndCheckedWhole) {

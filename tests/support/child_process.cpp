@@ -76,4 +76,11 @@ std::string dropRoot() {
     return std::string();
 }
 
+std::string runUnprivileged(const std::function<std::string()>& body) {
+    return runInChild([&] {
+        const std::string dropped = dropRoot();
+        return dropped.empty() ? body() : dropped;
+    });
+}
+
 }  // namespace testsupport

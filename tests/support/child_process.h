@@ -20,4 +20,7 @@ std::string limitFileSize(unsigned long bytes);
 // wrong, or the empty text.
 std::string dropRoot();
 
+// runInChild as a user for whom file permissions apply (dropRoot first).
+std::string runUnprivileged(const std::function<std::string()>& body);
+
 }  // namespace testsupport

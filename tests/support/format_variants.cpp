@@ -17,6 +17,7 @@
 // clang-format on
 
 #include "imaging/picture.h"
+#include "support/libjpeg_writer.h"
 #include "support/picture_bytes.h"
 #include "support/sample_pictures.h"
 
@@ -59,48 +60,35 @@ struct JpegShape {
 };
 
 Bytes jpegFile(const JpegShape& s) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);  // a fault here ends the program, as for any fixture that cannot be made
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = static_cast<JDIMENSION>(s.width);
-    c.image_height = static_cast<JDIMENSION>(s.height);
-    c.input_components = s.components;
-    c.in_color_space = s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 85, TRUE);
-    if (s.ycck) jpeg_set_colorspace(&c, JCS_YCCK);
-    if (s.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
-    if (s.progressive) jpeg_simple_progression(&c);
-    c.restart_in_rows = s.restartRows;
-    c.optimize_coding = s.optimize ? TRUE : FALSE;
-    jpeg_start_compress(&c, TRUE);
+    testsupport::LibjpegJob job;
+    job.width = s.width;
+    job.height = s.height;
+    job.components = s.components;
+    job.colorSpace = s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
+    job.samples = gradient(s.width, s.height, s.components);
+    job.configure = [&s](jpeg_compress_struct& c) {
+        jpeg_set_quality(&c, 85, TRUE);
+        if (s.ycck) jpeg_set_colorspace(&c, JCS_YCCK);
+        if (s.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
+        if (s.progressive) jpeg_simple_progression(&c);
+        c.restart_in_rows = s.restartRows;
+        c.optimize_coding = s.optimize ? TRUE : FALSE;
+    };
     if (s.metadata) {
-        Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0};
-        exif.resize(600, 0x11);
-        jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
-        for (int part = 1; part <= 2; ++part) {
-            Bytes icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, static_cast<std::uint8_t>(part), 2};
-            icc.resize(icc.size() + 3000, static_cast<std::uint8_t>(part));
-            jpeg_write_marker(&c, JPEG_APP0 + 2, icc.data(), static_cast<unsigned>(icc.size()));
-        }
-        const char comment[] = "made for the picture tests";
-        jpeg_write_marker(&c, JPEG_COM, reinterpret_cast<const JOCTET*>(comment), sizeof comment - 1);
+        job.writeMarkers = [](jpeg_compress_struct& c) {
+            Bytes exif = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 0, 0};
+            exif.resize(600, 0x11);
+            jpeg_write_marker(&c, JPEG_APP0 + 1, exif.data(), static_cast<unsigned>(exif.size()));
+            for (int part = 1; part <= 2; ++part) {
+                Bytes icc = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, static_cast<std::uint8_t>(part), 2};
+                icc.resize(icc.size() + 3000, static_cast<std::uint8_t>(part));
+                jpeg_write_marker(&c, JPEG_APP0 + 2, icc.data(), static_cast<unsigned>(icc.size()));
+            }
+            const char comment[] = "made for the picture tests";
+            jpeg_write_marker(&c, JPEG_COM, reinterpret_cast<const JOCTET*>(comment), sizeof comment - 1);
+        };
     }
-    const Bytes pixels = gradient(s.width, s.height, s.components);
-    while (c.next_scanline < c.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels.data() + static_cast<std::size_t>(c.next_scanline) * s.width *
-                                                                s.components);
-        jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return testsupport::libjpegFile(job);
 }
 
 // libjpeg skips stray bytes before a marker and 0xFF fill bytes (with a

@@ -38,15 +38,9 @@ protected:
     }
     void TearDown() override { ::chmod(dir_.path("").c_str(), 0700); }
 
-    std::string unprivileged(const std::function<std::string()>& write) {
-        return testsupport::runInChild([&] {
-            const std::string dropped = testsupport::dropRoot();
-            return dropped.empty() ? write() : dropped;
-        });
-    }
 
     std::string writeApi(const std::string& value) {
-        return unprivileged([&]() -> std::string {
+        return testsupport::runUnprivileged([&]() -> std::string {
             try {
                 writeIni(target_, "system", "api", value);
                 return std::string();
@@ -65,7 +59,7 @@ protected:
     }
 
     std::string download(const std::string& url) {
-        return unprivileged([&] { return downNetImage(url, target_).second; });
+        return testsupport::runUnprivileged([&] { return downNetImage(url, target_).second; });
     }
 
     ScratchDir dir_;
