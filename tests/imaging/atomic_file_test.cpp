@@ -213,7 +213,8 @@ TEST(AtomicFile, TemporaryNameOfALongestNameStaysWithinTheLimit) {
     const std::string temporary = names.front();
     EXPECT_LE(temporary.size(), 255u);
     const QByteArray bytes = QByteArray::fromStdString(temporary);
-    EXPECT_EQ(QString::fromUtf8(bytes).toUtf8(), bytes) << "not UTF-8: " << temporary;
+    const bool wholeCharacters = QString::fromUtf8(bytes).toUtf8() == bytes;
+    EXPECT_TRUE(wholeCharacters) << "a character was cut: " << temporary;
     ASSERT_GT(temporary.size(), 22u);
     const std::string copied = temporary.substr(1, temporary.size() - 22);
     EXPECT_EQ(temporary.front(), '.');
