@@ -1,6 +1,7 @@
 // The one writer for files that replace others: when it flushes to the disk,
-// links and special files as targets, and the in-place fallback for files
-// whose directory takes no new file.
+// links (dangling or looping too), special files and names of the longest
+// length as targets, and the in-place fallback for files whose directory
+// takes no new file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
