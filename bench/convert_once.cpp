@@ -9,6 +9,7 @@
 #include <exception>
 #include <string>
 
+#include "imaging/file_write_signals.h"
 #include "imaging/picture.h"
 #include "photo_like.h"
 #include "tlibrary/imageconvert.h"
@@ -34,6 +35,7 @@ bool readIntOption(const char* arg, const char* name, std::int64_t& value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    imaging::setFileWriteSignals();
     try {
         if (argc == 3 && std::string(argv[1]) == "--make-inputs") return makeInputs(argv[2]);
         if (argc < 3) {

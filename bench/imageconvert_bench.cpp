@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tlibrary/imageconvert.h"
+#include "imaging/file_write_signals.h"
 #include "imaging/picture.h"
 #include "photo_like.h"
 
@@ -74,6 +75,7 @@ BENCHMARK(BM_JpegToJpegQ75Width1600)->Unit(benchmark::kMillisecond)->UseRealTime
 }  // namespace
 
 int main(int argc, char** argv) {
+    imaging::setFileWriteSignals();
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];

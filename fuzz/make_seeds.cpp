@@ -8,9 +8,11 @@
 #include <fstream>
 #include <string>
 
+#include "imaging/file_write_signals.h"
 #include "support/format_variants.h"
 
 int main(int argc, char** argv) {
+    imaging::setFileWriteSignals();
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
         return 2;

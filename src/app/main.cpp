@@ -1,5 +1,6 @@
-// Start-up: silence the libraries, take the working directory as the root,
-// build and show the main window, and run the event loop.
+// Start-up: make a write past a file-size limit an error, silence the
+// libraries, take the working directory as the root, build and show the main
+// window, and run the event loop.
 #include <QApplication>
 #include <QDir>
 #include <QtGlobal>
@@ -12,6 +13,7 @@
 #include <exception>
 
 #include "app/mainform.h"
+#include "imaging/file_write_signals.h"
 
 namespace {
 
@@ -43,6 +45,7 @@ QString workingDirectoryAsRoot() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    imaging::setFileWriteSignals();
     try {
         silenceLibraries();
         const QString rootPath = workingDirectoryAsRoot();

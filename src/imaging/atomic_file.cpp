@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -39,16 +39,43 @@ std::string randomSuffix() {
     return text;
 }
 
-// A link that leads to an existing file is written through: its target is
-// what gets replaced, as a plain open would have written there.
+// As many links as a plain open follows before it gives up with ELOOP.
+constexpr int kMaxLinks = 40;
+
+// What a plain open for writing would write to: a link is followed to the
+// file it leads to, which need not exist yet (a dangling link gets the file
+// it names). A relative link counts from the link's own directory.
 std::string throughLinks(const std::string& path) {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (!resolved) return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    std::string current = path;
+    for (int followed = 0;; ++followed) {
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
+        if (followed == kMaxLinks) throw FileWriteError("cannot write '" + path + "': " + std::strerror(ELOOP));
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return current;  // the open reports it
+        const std::string next(target, static_cast<std::size_t>(n));
+        current = next.front() == '/' ? next : parentDirectory(current) + "/" + next;
+    }
+}
+
+// The temporary name adds ".", ".", 16 hex digits and ".tmp" to the target's
+// name; where that would pass the directory's limit on a name's length, only
+// the start of the target's name is copied, ending between two characters.
+constexpr std::size_t kTemporaryNameExtra = 22;
+
+std::string temporaryPrefix(const std::string& path) {
+    const std::string directory = parentDirectory(path);
+    const std::string name = baseName(path);
+    long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    if (limit <= 0) limit = 255;
+    const std::size_t room = static_cast<std::size_t>(limit) > kTemporaryNameExtra
+                                 ? static_cast<std::size_t>(limit) - kTemporaryNameExtra
+                                 : 0;
+    std::size_t keep = std::min(name.size(), room);
+    // A UTF-8 continuation byte (10xxxxxx) after the cut means it splits a character.
+    while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+    return directory + "/." + name.substr(0, keep) + ".";
 }
 
 void closeQuietly(int& fd) {
@@ -70,30 +97,34 @@ AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : 
     if (!regularTarget_ && !inPlaceAllowed)
         throw FileWriteError("cannot write '" + path + "': it is not a regular file");
 
-    // Where the target may be written in place, it must be writable as a
-    // plain open would find it; the open changes nothing yet. O_NONBLOCK keeps
-    // a FIFO without reader from blocking.
+    // An existing target must be writable as a plain open would find it, even
+    // where the directory would let a rename replace it; the open changes
+    // nothing yet. O_NONBLOCK keeps a FIFO without reader from blocking.
     int targetFd = -1;
-    if (exists && inPlaceAllowed) {
+    if (exists) {
         targetFd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (targetFd < 0) {
             const int error = errno;
             throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
         }
-        const int flags = ::fcntl(targetFd, F_GETFL);
-        if (flags == -1 || ::fcntl(targetFd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-            const int error = errno;
-            ::close(targetFd);
-            throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
-        }
-        if (!regularTarget_) {
-            fd_ = targetFd;
-            inPlace_ = true;
-            return;
+        if (!inPlaceAllowed) {
+            closeQuietly(targetFd);  // only the check: the rename replaces the file
+        } else {
+            const int flags = ::fcntl(targetFd, F_GETFL);
+            if (flags == -1 || ::fcntl(targetFd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+                const int error = errno;
+                ::close(targetFd);
+                throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
+            }
+            if (!regularTarget_) {
+                fd_ = targetFd;
+                inPlace_ = true;
+                return;
+            }
         }
     }
 
-    const std::string prefix = parentDirectory(path_) + "/." + baseName(path_) + ".";
+    const std::string prefix = temporaryPrefix(path_);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         tempPath_ = prefix + randomSuffix() + ".tmp";
         // 0666 under the umask, as a plain new file would get.

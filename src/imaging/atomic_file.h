@@ -3,7 +3,8 @@
 // the bytes go to a temporary file beside it, which is renamed over it at the
 // end. Any failure leaves the old file (or its absence) as it was and removes
 // the temporary file. A target that is a symbolic link is written through
-// the link: the file it points to is replaced, the link stays.
+// the link, as a plain open would: the file it points to is replaced, or
+// created where the link dangles; the link stays.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,8 @@ public:
     enum class Sync { IfReplacing, Always };
 
     // None: the target is only ever replaced by a rename; one that is not a
-    // regular file is refused.
+    // regular file is refused, and so is one that a plain open for writing
+    // would refuse (a read-only file).
     // WriteInPlace: behaves as a plain open for writing would, for files that
     // must stay writable where their directory is not: an existing target
     // must be writable, and when the directory refuses the temporary file

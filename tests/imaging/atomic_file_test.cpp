@@ -1,15 +1,24 @@
 // The one writer for files that replace others: when it flushes to the disk,
-// links and special files as targets, and the in-place fallback for files
-// whose directory takes no new file.
+// links (dangling or looping too), special files and names of the longest
+// length as targets, and the in-place fallback for files whose directory
+// takes no new file.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/atomic_file.h"
@@ -28,6 +37,13 @@ namespace fs = std::filesystem;
 
 void writeAll(AtomicFile& file, const std::string& text) {
     file.write(text.data(), text.size());
+}
+
+std::vector<std::string> namesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // A flush to the disk costs more than the whole save of a small picture; it
@@ -128,6 +144,85 @@ TEST(AtomicFile, WritesThroughASymbolicLink) {
     EXPECT_TRUE(fs::is_symlink(dir.path("link.ini")));
     EXPECT_EQ(readText(dir.path("real/settings.ini")), "new");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"link.ini", "real"}));
+}
+
+// A dangling link gets the file it names, as a plain open for writing would
+// create it: a relative link counts from its own directory, a chain of links
+// is followed to its end, and every link stays a link.
+TEST(AtomicFile, CreatesTheFileADanglingLinkNames) {
+    ScratchDir dir;
+    fs::create_directory(dir.path("real"));
+    fs::create_directory(dir.path("links"));
+    const std::vector<std::pair<std::string, std::string>> links = {
+        {"links/relative.png", "../real/relative.png"},
+        {"chain.png", "links/chain.png"},
+        {"links/chain.png", "../real/chain.png"},
+        {"absolute.png", dir.path("real/absolute.png")},
+    };
+    for (const auto& [link, target] : links) fs::create_symlink(target, dir.path(link));
+    const std::vector<std::pair<std::string, std::string>> writes = {
+        {"links/relative.png", "real/relative.png"},
+        {"chain.png", "real/chain.png"},
+        {"absolute.png", "real/absolute.png"},
+    };
+    for (const auto& [link, file] : writes) {
+        AtomicFile out(dir.path(link));
+        writeAll(out, link);
+        out.commit();
+        EXPECT_EQ(readText(dir.path(file)), link);
+    }
+    for (const auto& entry : links) EXPECT_TRUE(fs::is_symlink(dir.path(entry.first))) << entry.first;
+    EXPECT_EQ(namesIn(dir.path("real")), (std::vector<std::string>{"absolute.png", "chain.png", "relative.png"}));
+    EXPECT_EQ(namesIn(dir.path("links")), (std::vector<std::string>{"chain.png", "relative.png"}));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"absolute.png", "chain.png", "links", "real"}));
+}
+
+// Links that lead back to themselves fail with the error a plain open gives.
+TEST(AtomicFile, ALinkLoopFailsAsAPlainOpenWould) {
+    ScratchDir dir;
+    fs::create_symlink("b.png", dir.path("a.png"));
+    fs::create_symlink("a.png", dir.path("b.png"));
+    fs::create_symlink("self.png", dir.path("self.png"));
+    for (const std::string name : {"a.png", "self.png"}) {
+        const std::string path = dir.path(name);
+        ASSERT_LT(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666), 0);
+        ASSERT_EQ(errno, ELOOP);
+        try {
+            AtomicFile file(path);
+            ADD_FAILURE() << name << ": the loop was accepted";
+        } catch (const FileWriteError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::strerror(ELOOP)), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(fs::is_symlink(path));
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "b.png", "self.png"}));
+}
+
+// A target name of 255 bytes, the usual limit, still gets a temporary file
+// beside it: only the start of the name goes into the temporary name, and
+// never part of a character. The cut falls inside the Chinese characters.
+TEST(AtomicFile, TemporaryNameOfALongestNameStaysWithinTheLimit) {
+    ScratchDir dir;
+    std::string name;
+    while (name.size() < 249) name += "图";  // three bytes each
+    name += "xx.png";
+    ASSERT_EQ(name.size(), 255u);
+    AtomicFile file(dir.path(name));
+    writeAll(file, "new");
+    std::vector<std::string> names = dir.entries();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string temporary = names.front();
+    EXPECT_LE(temporary.size(), 255u);
+    const QByteArray bytes = QByteArray::fromStdString(temporary);
+    const bool wholeCharacters = QString::fromUtf8(bytes).toUtf8() == bytes;
+    EXPECT_TRUE(wholeCharacters) << "a character was cut: " << temporary;
+    ASSERT_GT(temporary.size(), 22u);
+    const std::string copied = temporary.substr(1, temporary.size() - 22);
+    EXPECT_EQ(temporary.front(), '.');
+    EXPECT_EQ(name.compare(0, copied.size(), copied), 0) << temporary;
+    file.commit();
+    EXPECT_EQ(readText(dir.path(name)), "new");
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
 }
 
 // A device or FIFO is never replaced by a regular file: refused for a plain
