@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/batch_pic_convert_thread.h"
 #include "imaging/picture.h"
@@ -214,6 +215,41 @@ TEST_F(BatchWorkerTest, TargetInsideTheSourceIsNotTakenAgain) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(tree("src/out"), (std::set<std::string>{"a.jpg", "s", "s/b.jpg"}));
+}
+
+TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourceFiles) {
+    // JPG to JPG, each layout in a directory of its own.
+    struct Case {
+        const char* name;
+        std::string src;
+        std::string tar;
+        std::vector<std::string> files;
+        std::string landsOn;  // the source that a target would replace
+        std::string landsAs;  // that target, relative to the target directory
+        int convertedBefore;
+    };
+    const std::vector<Case> cases = {
+        {"target above the source", "w0/in", "w0", {"w0/in/a.jpg", "w0/in/in/a.jpg"}, "w0/in/a.jpg", "in/a.jpg", 1},
+        {"target below the source", "w1", "w1/out", {"w1/a.jpg", "w1/out/a.jpg"}, "w1/out/a.jpg", "a.jpg", 0},
+        // Only the real paths meet: w2/alias leads to w2.
+        {"target above the source through a link", "w2/in", "w2/alias", {"w2/in/a.jpg", "w2/in/in/a.jpg"},
+         "w2/in/a.jpg", "in/a.jpg", 1},
+    };
+    fs::create_directories(at("w2"));
+    fs::create_directory_symlink(at("w2"), at("w2/alias"));
+    for (const Case& c : cases) {
+        for (const std::string& file : c.files) picture(file, file == c.landsOn ? 20 : 40, 10);
+        const std::vector<std::uint8_t> original = testsupport::readBytes(at(c.landsOn));
+
+        const Report r = run(record(at(c.src), at(c.tar), "JPG", "JPG"));
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.code, 300) << c.name;
+        EXPECT_EQ(r.count, c.convertedBefore) << c.name;
+        EXPECT_NE(r.err.toStdString().find(at(c.tar) + "/" + c.landsAs), std::string::npos)
+            << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.reports, 1) << c.name;
+        EXPECT_TRUE(testsupport::readBytes(at(c.landsOn)) == original) << c.name << ": the source was replaced";
+    }
 }
 
 TEST_F(BatchWorkerTest, CancelledBeforeTheFirstFile) {
