@@ -1,6 +1,7 @@
 #include "app/batch_pic_convert_thread.h"
 
 #include <exception>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,11 @@ void BatchPicConvertThread::run() {
         // Every directory exists before the first file is written, so nothing
         // this batch writes inside the source tree is taken by it.
         const std::vector<BPicAttr> items = scanBatchPictures(srcDir, tarDir, srcExt, tarExt);
+        // With the target above or below the source, a target can land on a
+        // file the batch reads (source W/in, target W: in/in/a.jpg goes to
+        // in/a.jpg); that original must not be lost.
+        std::set<std::string> sources;
+        for (const BPicAttr& item : items) sources.insert(realPath(item.srcPic));
 
         tlibrary::ImageConvert engine(api_url_imagehd.toStdString());
         engine.setCancelFlag(cancel);
@@ -41,6 +47,11 @@ void BatchPicConvertThread::run() {
             fileParams.set("srcpic", item.srcPic);
             fileParams.set("tarpic", item.tarPic);
             if (pbbThread) pbbThread->setHint(QString::fromStdString(item.picName));
+            if (sources.count(realPath(item.tarPic)) != 0) {
+                last = {false, tlibrary::CODE_UNEXPECTED,
+                        "not written: '" + item.tarPic + "' is a source file of this batch"};
+                break;
+            }
             last = engine.convert(fileParams);
             if (!last.ok) break;
             ++succeedCount;

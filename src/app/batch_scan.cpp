@@ -53,6 +53,14 @@ std::string joinPath(const std::string& _first, const std::string& _second) {
     return _first + "/" + _second;
 }
 
+std::string realPath(const std::string& _path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(fs::path(_path), ec);
+    if (ec) return fs::path(_path).lexically_normal().string();
+    const fs::path real = fs::weakly_canonical(absolute, ec);
+    return (ec ? absolute.lexically_normal() : real).string();
+}
+
 std::vector<BPicAttr> scanBatchPictures(const std::string& _srcDir, const std::string& _tarDir,
                                         const std::string& _srcExt, const std::string& _tarExt) {
     std::vector<BPicAttr> items;

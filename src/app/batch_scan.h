@@ -17,6 +17,10 @@ struct BPicAttr {
 // `_first` + "/" + `_second`, without a second "/" when `_first` ends in one.
 std::string joinPath(const std::string& _first, const std::string& _second);
 
+// `_path` made absolute, "." and ".." resolved and symbolic links resolved as
+// far as it exists: the part that does not exist yet is joined on as written.
+std::string realPath(const std::string& _path);
+
 // Walks `_srcDir` top-down (directory listing order, symbolic links to
 // directories not entered, directories that cannot be listed skipped) for
 // files whose names end in "." + `_srcExt`, case-sensitively. Each file's

@@ -1,21 +1,13 @@
 #include <QDir>
 
-#include <filesystem>
-#include <system_error>
-
+#include "app/batch_scan.h"
 #include "app/mainform.h"
 
 namespace {
 
-// Absolute, "." and ".." resolved, symbolic links of the existing part
-// resolved, no trailing separator.
+// The real path of a directory text, without a trailing separator.
 QString realPath(const QString& dir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(fs::path(dir.toStdString()), ec);
-    if (ec) return QDir::cleanPath(QDir(dir).absolutePath());
-    const fs::path real = fs::weakly_canonical(absolute, ec);
-    return QDir::cleanPath(QString::fromStdString(ec ? absolute.lexically_normal().string() : real.string()));
+    return QDir::cleanPath(QString::fromStdString(::realPath(dir.toStdString())));
 }
 
 }  // namespace

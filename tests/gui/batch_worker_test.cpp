@@ -12,10 +12,13 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/batch_pic_convert_thread.h"
+#include "app/batch_scan.h"
 #include "imaging/picture.h"
 #include "support/scratch_files.h"
 #include "tlibrary/threads.h"
@@ -214,6 +217,77 @@ TEST_F(BatchWorkerTest, TargetInsideTheSourceIsNotTakenAgain) {
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.count, 2);
     EXPECT_EQ(tree("src/out"), (std::set<std::string>{"a.jpg", "s", "s/b.jpg"}));
+}
+
+TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourceFiles) {
+    // JPG to JPG, each layout in a directory of its own.
+    struct Case {
+        const char* name;
+        std::string src;
+        std::string tar;
+        std::vector<std::string> files;
+        std::string landsOn;  // the source that a target would replace
+        std::string landsAs;  // that target, relative to the target directory
+        int convertedBefore;
+    };
+    const std::vector<Case> cases = {
+        {"target above the source", "w0/in", "w0", {"w0/in/a.jpg", "w0/in/in/a.jpg"}, "w0/in/a.jpg", "in/a.jpg", 1},
+        {"target below the source", "w1", "w1/out", {"w1/a.jpg", "w1/out/a.jpg"}, "w1/out/a.jpg", "a.jpg", 0},
+        // Only the real paths meet: w2/alias leads to w2.
+        {"target above the source through a link", "w2/in", "w2/alias", {"w2/in/a.jpg", "w2/in/in/a.jpg"},
+         "w2/in/a.jpg", "in/a.jpg", 1},
+    };
+    fs::create_directories(at("w2"));
+    fs::create_directory_symlink(at("w2"), at("w2/alias"));
+    for (const Case& c : cases) {
+        for (const std::string& file : c.files) picture(file, file == c.landsOn ? 20 : 40, 10);
+        const std::vector<std::uint8_t> original = testsupport::readBytes(at(c.landsOn));
+
+        const Report r = run(record(at(c.src), at(c.tar), "JPG", "JPG"));
+        EXPECT_FALSE(r.ok) << c.name;
+        EXPECT_EQ(r.code, 300) << c.name;
+        EXPECT_EQ(r.count, c.convertedBefore) << c.name;
+        EXPECT_NE(r.err.toStdString().find(at(c.tar) + "/" + c.landsAs), std::string::npos)
+            << c.name << ": " << r.err.toStdString();
+        EXPECT_EQ(r.reports, 1) << c.name;
+        EXPECT_TRUE(testsupport::readBytes(at(c.landsOn)) == original) << c.name << ": the source was replaced";
+    }
+}
+
+TEST_F(BatchWorkerTest, DotsAtTheStartOfANameBeginNoExtension) {
+    picture("src/.jpg", 5, 4);
+    picture("src/..jpg", 6, 4);
+    picture("src/.a.jpg", 7, 4);
+    const Report r = run(record(at("src"), at("out"), "JPG", "PNG"));
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(tree("out"), (std::set<std::string>{".jpg.png", "..jpg.png", ".a.png"}));
+    EXPECT_EQ(sizeOf("out/.jpg.png"), std::make_pair(5, 4));
+    EXPECT_EQ(sizeOf("out/..jpg.png"), std::make_pair(6, 4));
+}
+
+// The batch converts in this order (see StopsAtTheFirstFailure): the source's
+// own files, then each sub-directory in listing order with its whole sub-tree.
+TEST_F(BatchWorkerTest, SiblingsInListingOrderEachWithItsWholeSubTree) {
+    const std::map<std::string, std::vector<std::string>> subTrees = {
+        {"A", {"A/a.jpg", "A/in/b.jpg", "A/in/most/c.jpg"}},
+        {"B", {"B/d.jpg", "B/in/e.jpg"}},
+        {"C", {"C/f.jpg"}},
+    };
+    picture("src/top.jpg", 4, 4);
+    for (const auto& entry : subTrees)
+        for (const std::string& file : entry.second) picture("src/" + file, 4, 4);
+
+    std::vector<std::string> expected{"top.jpg"};
+    for (const auto& e : fs::directory_iterator(at("src"))) {
+        if (!e.is_directory()) continue;
+        const std::vector<std::string>& files = subTrees.at(e.path().filename().string());
+        expected.insert(expected.end(), files.begin(), files.end());
+    }
+    std::vector<std::string> taken;
+    for (const BPicAttr& item : scanBatchPictures(at("src"), at("out"), "jpg", "png"))
+        taken.push_back(item.srcPic.substr(at("src/").size()));
+    EXPECT_EQ(taken, expected);
 }
 
 TEST_F(BatchWorkerTest, CancelledBeforeTheFirstFile) {

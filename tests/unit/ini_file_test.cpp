@@ -6,7 +6,6 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -14,6 +13,7 @@
 #include <string>
 
 #include "imaging/atomic_file.h"
+#include "support/child_process.h"
 #include "tlibrary/ini_file.h"
 
 using namespace tlibrary;
@@ -321,13 +321,21 @@ TEST_F(IniFileTest, WritingOverDirectoryFails) {
     EXPECT_EQ(entries(), QStringList{"system.ini"});
 }
 
+// The writer runs as a user for whom the mode applies, also when the suite runs as root.
 TEST_F(IniFileTest, WritingReadOnlyFileFails) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes read-only files; the directory case covers the failed open";
     put("[system]\napi = a\n");
-    ASSERT_TRUE(QFile::setPermissions(QString::fromStdString(path()), QFileDevice::ReadOwner));
-    EXPECT_THROW(writeIni(path(), "system", "api", "x"), IniError);
-    QFile::setPermissions(QString::fromStdString(path()), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The directory takes new files from anyone, so only the file's mode can refuse.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir_.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(path().c_str(), 0444), 0);
+    const std::string error = testsupport::runUnprivileged([&]() -> std::string {
+        try {
+            writeIni(path(), "system", "api", "x");
+            return "written";
+        } catch (const IniError& e) {
+            return e.what();
+        }
+    });
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
     EXPECT_EQ(contents(), "[system]\napi = a\n");
     EXPECT_EQ(entries(), QStringList{"system.ini"});
 }
