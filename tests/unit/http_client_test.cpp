@@ -253,6 +253,33 @@ TEST(HttpClient, BodyIsCappedAfterContentDecoding) {
     EXPECT_EQ(posted.error.value_or(""), "Network error");
 }
 
+// The buffer grows in steps that end at the cap, so a request that breaks
+// the cap holds no more than it: doubling from the size of the first piece
+// would pass 3,000,000 bytes on its way to 4 MiB. A length announced by the
+// server is room taken at once; a gzip answer's decoded length is not known.
+TEST(HttpClient, BodyBufferNeverGrowsPastTheCap) {
+    constexpr std::size_t kCap = 3'000'000;
+    LoopbackServer server;
+    server.route("GET", "/exact", Reply::text(200, std::string(kCap, 'e')));
+    server.route("GET", "/over", Reply::text(200, std::string(2 * kCap, 'o')));
+    server.route("GET", "/zipped", Reply::gzip(std::string(kCap, 'z')));
+    server.route("GET", "/bomb", Reply::gzip(std::string(4 * kCap, '\0')));
+    server.start();
+    HttpSettings settings = quick();
+    settings.maxBodyBytes = kCap;
+
+    for (const std::string path : {"/exact", "/over", "/zipped", "/bomb"}) {
+        const auto result = netImageBytes(server.url(path), settings);
+        const bool fits = path == "/exact" || path == "/zipped";
+        EXPECT_EQ(result.ok, fits) << path << ": " << result.error.value_or("");
+        if (result.ok) {
+            EXPECT_EQ(result.value->size(), kCap) << path;
+        }
+        EXPECT_GT(lastBodyCapacity(), kCap / 2) << path;
+        EXPECT_LE(lastBodyCapacity(), kCap) << path;
+    }
+}
+
 TEST(HttpClient, SpacesInTheQueryAreSentAsPercent20) {
     LoopbackServer server;
     server.route("GET", "/q", Reply::text(200, "ok"));
