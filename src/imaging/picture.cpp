@@ -131,7 +131,7 @@ Picture decodePicture(const std::uint8_t* bytes, std::size_t size) {
     return pic;
 }
 
-std::vector<std::uint8_t> readPictureFile(const std::string& path) {
+std::vector<std::uint8_t> readPictureFile(const std::string& path, std::uint64_t maxBytes) {
     // Not blocking at the open: a pipe with no writer must not hold the caller.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
@@ -144,32 +144,33 @@ std::vector<std::uint8_t> readPictureFile(const std::string& path) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw PictureError("cannot read '" + path + "': " + std::strerror(errno));
     if (!S_ISREG(info.st_mode)) throw PictureError("cannot open '" + path + "': not a regular file");
+    // Refused before anything is allocated: a sparse file costs nothing on
+    // disk but all of its size in memory.
+    const std::uint64_t size = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+    if (size > maxBytes)
+        throw PictureError("cannot read '" + path + "': it is larger than the limit of " + std::to_string(maxBytes) +
+                           " bytes");
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1)
         throw PictureError("cannot read '" + path + "': " + std::strerror(errno));
 
-    // Reads up to `n` bytes into `to`; 0 at the end of the file.
-    const auto readSome = [&](std::uint8_t* to, std::size_t n) -> std::size_t {
-        for (;;) {
-            const ssize_t got = ::read(fd, to, n);
-            if (got >= 0) return static_cast<std::size_t>(got);
-            if (errno != EINTR) throw PictureError("cannot read '" + path + "': " + std::strerror(errno));
-        }
-    };
     // One read of the size the file has: growing a buffer block by block
-    // costs more than decoding and holds more memory.
+    // costs more than decoding and holds more memory. Nothing past that size
+    // is read, so a file that is still being written cannot be followed
+    // without end; one that shrank reads as what is left.
     std::vector<std::uint8_t> bytes;
-    assignZeroed(bytes, static_cast<std::size_t>(std::max<off_t>(info.st_size, 0)));
+    assignZeroed(bytes, static_cast<std::size_t>(size));
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const std::size_t got = readSome(bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw PictureError("cannot read '" + path + "': " + std::strerror(errno));
+        }
         if (got == 0) break;
-        filled += got;
+        filled += static_cast<std::size_t>(got);
     }
     bytes.resize(filled);
-    // The file may have grown since it was measured.
-    std::uint8_t block[1 << 16];
-    while (const std::size_t got = readSome(block, sizeof block)) bytes.insert(bytes.end(), block, block + got);
     return bytes;
 }
 

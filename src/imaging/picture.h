@@ -92,10 +92,20 @@ PictureInfo probePictureFile(const std::string& path);
 class ByteSource;
 PictureInfo probePicture(ByteSource& source);
 
+// Most bytes of a local file that is read whole (a picture to convert, a file
+// to encode): as much as a web answer may bring, enough for any picture up to
+// the pixel limit stored uncompressed at four bytes a pixel.
+constexpr std::uint64_t kMaxLocalFileBytes = std::uint64_t(1) << 30;
+
 // Open by content; the picture's `format` is set to the detected name. A
 // palette picture's palette covers every index it uses (see Picture).
+// Reads the file as readPictureFile does.
 Picture openPicture(const std::string& path);
-std::vector<std::uint8_t> readPictureFile(const std::string& path);  // the whole file
+// The whole of a regular file (a link to one is followed), unexamined. A pipe,
+// a device or a file larger than `maxBytes` is refused with PictureError
+// before anything is read; no more than the size the file had when it was
+// opened is read.
+std::vector<std::uint8_t> readPictureFile(const std::string& path, std::uint64_t maxBytes = kMaxLocalFileBytes);
 Picture decodePicture(const std::uint8_t* bytes, std::size_t size);
 inline Picture decodePicture(const std::vector<std::uint8_t>& bytes) { return decodePicture(bytes.data(), bytes.size()); }
 

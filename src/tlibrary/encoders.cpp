@@ -4,11 +4,7 @@
 
 #include <QByteArray>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 
 namespace tlibrary {
@@ -22,26 +18,13 @@ std::string base64(const std::uint8_t* data, std::size_t size) {
     return raw.toBase64().toStdString();
 }
 
-std::vector<std::uint8_t> readWholeFile(const std::string& path) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) throw std::runtime_error("cannot open '" + path + "': " + std::strerror(errno));
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get());
-        bytes.insert(bytes.end(), chunk, chunk + n);
-        if (n < sizeof chunk) break;
-    }
-    if (std::ferror(file.get())) throw std::runtime_error("cannot read '" + path + "': " + std::strerror(errno));
-    return bytes;
-}
-
-
 }  // namespace
 
 Outcome<std::string> imgFileToBase64(const std::string& _imgFile) {
     try {
-        const std::vector<std::uint8_t> bytes = readWholeFile(_imgFile);
+        // Only a regular file of bounded size: a pipe or a link to /dev/zero
+        // would be read for ever.
+        const std::vector<std::uint8_t> bytes = readPictureFile(_imgFile);
         return Outcome<std::string>::success(base64(bytes.data(), bytes.size()), std::string());
     } catch (const std::exception& e) {
         return Outcome<std::string>::failure(std::string(e.what()));

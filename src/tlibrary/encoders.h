@@ -9,7 +9,8 @@
 
 namespace tlibrary {
 
-// Any file's bytes, unexamined.
+// Any regular file's bytes, unexamined. As imaging::readPictureFile: a pipe,
+// a device or a file larger than imaging::kMaxLocalFileBytes fails.
 Outcome<std::string> imgFileToBase64(const std::string& _imgFile);
 // The picture's raw pixel bytes (no header, size or mode); throws what the picture layer throws.
 std::string pilImageToBase64(const imaging::Picture& _pilImg);

@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -112,18 +113,41 @@ struct Transfer {
     Stop stop = Stop::None;
 };
 
+// The body's capacity when this thread's last request ended.
+thread_local std::size_t lastCapacity = 0;
+
+// Room for `needed` bytes in all (at most `cap`). Capacities are the cap halved
+// a whole number of times, so the buffer never passes the cap and its last
+// growth copies at most half of it; doubling from the size of the first piece
+// could end at almost twice the cap just before the cap is reached.
+void makeRoom(std::vector<std::uint8_t>& body, std::size_t needed, std::size_t cap) {
+    if (needed <= body.capacity()) return;
+    std::size_t capacity = cap;
+    while (capacity / 2 >= needed) capacity /= 2;
+    body.reserve(capacity);
+}
+
 // Body bytes after any content coding is undone.
 size_t collectBody(char* data, size_t size, size_t count, void* user) noexcept {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t n = size * count;
     transfer->lastActivity = std::chrono::steady_clock::now();
-    if (n > transfer->maxBody - transfer->body->size()) {
+    std::vector<std::uint8_t>& body = *transfer->body;
+    if (n > transfer->maxBody - body.size()) {
         transfer->stop = Transfer::Stop::TooLarge;
         return 0;
     }
     try {
-        transfer->body->insert(transfer->body->end(), reinterpret_cast<std::uint8_t*>(data),
-                               reinterpret_cast<std::uint8_t*>(data) + n);
+        std::size_t needed = body.size() + n;
+        // An announced length within the cap is room taken at once (for a
+        // coded answer it is only where the growth starts).
+        curl_off_t announced = -1;
+        if (body.capacity() == 0 &&
+            curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+            announced > 0 && static_cast<std::uint64_t>(announced) <= transfer->maxBody)
+            needed = std::max(needed, static_cast<std::size_t>(announced));
+        makeRoom(body, needed, transfer->maxBody);
+        body.insert(body.end(), reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + n);
     } catch (...) {
         transfer->stop = Transfer::Stop::OutOfMemory;
         return 0;
@@ -176,6 +200,7 @@ struct CurlSlist {
 // One request on a fresh handle. `postBody` null means GET.
 Exchange perform(const std::string& url, const std::string* postBody, const HttpSettings& settings) {
     Exchange exchange;
+    lastCapacity = 0;
     try {
         initCurlOnce();
         const std::string wire = wireAddress(url);
@@ -221,6 +246,7 @@ Exchange perform(const std::string& url, const std::string* postBody, const Http
         }
 
         const CURLcode rc = curl_easy_perform(h);
+        lastCapacity = exchange.response.body.capacity();
         if (rc != CURLE_OK) {
             const std::string shown = textExcerpt(url);
             switch (transfer.stop) {
@@ -309,6 +335,8 @@ std::pair<bool, std::string> downNetImage(const std::string& _imgUrl, const std:
     }
     return {true, std::string()};
 }
+
+std::size_t lastBodyCapacity() { return lastCapacity; }
 
 HttpResponse httpGet(const std::string& url, const HttpSettings& settings) {
     Exchange exchange = perform(url, nullptr, settings);

@@ -59,4 +59,9 @@ std::pair<bool, std::string> downNetImage(const std::string& _imgUrl, const std:
 // GET of a web source without status check; throws std::runtime_error on a transport failure.
 HttpResponse httpGet(const std::string& url, const HttpSettings& settings = HttpSettings());
 
+// Capacity of the answer body's buffer when the calling thread's last request
+// ended, whether it succeeded or broke a limit: never more than that
+// request's maxBodyBytes. For tests and benchmarks of the memory a request holds.
+std::size_t lastBodyCapacity();
+
 }  // namespace tlibrary

@@ -11,7 +11,7 @@ TEST(WebAddress, AcceptsWellFormedAddressesOfTheListedSchemes) {
           "git://example.com/repo.git", "rtsp://cam.example.com/live", "rtmp://media.example.com/app",
           "rtmps://media.example.com/app", "http://127.0.0.1:8000/api/", "http://localhost/pic.png",
           "http://[::1]:8080/pic.png", "http://[2001:db8::7]/", "http://xn--fsqu00a.xn--0zwm56d/",
-          "http://例子.测试/图.png", "http://example.com."})
+          "http://例子.测试/图.png", "http://example.com.", "http://example.com:65535/"})
         EXPECT_TRUE(isWebAddress(text)) << text;
 }
 
@@ -21,8 +21,8 @@ TEST(WebAddress, RefusesLocalPathsOtherSchemesAndMalformedHosts) {
           "mailto:me@example.com", "data://example.com/x", "example.com/pic.png", "http:/example.com",
           "http://", "http:///pic.png", "http://example", "http://example.c", "http://exa mple.com/",
           "http://example.com/a b.png", " http://example.com", "http://-bad.example.com", "http://bad-.example.com",
-          "http://ex..ample.com", "http://256.1.1.1/", "http://1.2.3/", "http://example.com:99999/",
-          "http://example.com:port/", "http://[::g]/", "http://[::1/", "http://user name@example.com/",
-          "http://example.com\t/", "http://example.123/"})
+          "http://ex..ample.com", "http://256.1.1.1/", "http://1.2.3/", "http://example.com:65536/",
+          "http://example.com:99999/", "http://example.com:port/", "http://[::g]/", "http://[::1/",
+          "http://user name@example.com/", "http://example.com\t/", "http://example.123/"})
         EXPECT_FALSE(isWebAddress(text)) << text;
 }

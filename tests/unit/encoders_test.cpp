@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "tlibrary/encoders.h"
@@ -68,6 +71,31 @@ TEST(ImgFileToBase64, AnyFileOrTheReasonItCannotBeRead) {
     }
     EXPECT_NE(imgFileToBase64(dir.filePath("missing.png").toStdString()).error->find("No such file"),
               std::string::npos);
+}
+
+// Read as a picture source is: a pipe would wait for a writer, a device
+// never ends, and a sparse file costs nothing on disk but all of its size in
+// memory, twice over with its base64 text.
+TEST(ImgFileToBase64, RefusesPipesDevicesAndFilesOverTheLimit) {
+    QTemporaryDir dir;
+    const auto path = [&dir](const char* name) { return dir.filePath(name).toStdString(); };
+    ASSERT_EQ(::mkfifo(path("pipe.bin").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", path("zero.bin").c_str()), 0);
+    std::ofstream(path("huge.bin"), std::ios::binary) << "x";
+    ASSERT_EQ(::truncate(path("huge.bin").c_str(), static_cast<off_t>(kMaxLocalFileBytes + 1)), 0);
+
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {{"pipe.bin", "not a regular file"},
+                 {"zero.bin", "not a regular file"},
+                 {"huge.bin", "larger than the limit of 1073741824 bytes"}};
+    for (const auto& c : cases) {
+        const auto result = imgFileToBase64(path(c.name));
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_FALSE(result.value.has_value()) << c.name;
+        EXPECT_NE(result.error.value_or("").find(c.reason), std::string::npos) << result.error.value_or("");
+    }
 }
 
 TEST(PilImageToBase64, RawPixelBytesInTheModesLayout) {

@@ -10,12 +10,14 @@
 #include "support/loopback_server.h"
 #include "support/refused_port.h"
 #include "support/scripted_socket_server.h"
+#include "support/unanswered_port.h"
 #include "tlibrary/http_client.h"
 
 using namespace tlibrary;
 using testsupport::LoopbackServer;
 using testsupport::RefusedPort;
 using testsupport::Reply;
+using testsupport::UnansweredPort;
 using namespace std::chrono_literals;
 
 namespace {
@@ -251,6 +253,85 @@ TEST(HttpClient, BodyIsCappedAfterContentDecoding) {
     const auto posted = callJsonApi(server.url("/bomb"), {{"k", "v"}}, settings);
     EXPECT_FALSE(posted.ok);
     EXPECT_EQ(posted.error.value_or(""), "Network error");
+}
+
+// The buffer grows in steps that end at the cap, so a request that breaks
+// the cap holds no more than it: doubling from the size of the first piece
+// would pass 3,000,000 bytes on its way to 4 MiB. A length announced by the
+// server is room taken at once; a gzip answer's decoded length is not known.
+TEST(HttpClient, BodyBufferNeverGrowsPastTheCap) {
+    constexpr std::size_t kCap = 3'000'000;
+    LoopbackServer server;
+    server.route("GET", "/exact", Reply::text(200, std::string(kCap, 'e')));
+    server.route("GET", "/over", Reply::text(200, std::string(2 * kCap, 'o')));
+    server.route("GET", "/zipped", Reply::gzip(std::string(kCap, 'z')));
+    server.route("GET", "/bomb", Reply::gzip(std::string(4 * kCap, '\0')));
+    server.start();
+    HttpSettings settings = quick();
+    settings.maxBodyBytes = kCap;
+
+    for (const std::string path : {"/exact", "/over", "/zipped", "/bomb"}) {
+        const auto result = netImageBytes(server.url(path), settings);
+        const bool fits = path == "/exact" || path == "/zipped";
+        EXPECT_EQ(result.ok, fits) << path << ": " << result.error.value_or("");
+        if (result.ok) {
+            EXPECT_EQ(result.value->size(), kCap) << path;
+        }
+        EXPECT_GT(lastBodyCapacity(), kCap / 2) << path;
+        EXPECT_LE(lastBodyCapacity(), kCap) << path;
+    }
+}
+
+// libcurl follows at most 30 redirects: a chain of 30 ends at the answer, one
+// of 31 fails without asking for it.
+TEST(HttpClient, FollowsThirtyRedirectsButNotThirtyOne) {
+    LoopbackServer server;
+    server.route("GET", "/hop/0", Reply::text(200, "end"));
+    for (int n = 1; n <= 31; ++n)
+        server.route("GET", "/hop/" + std::to_string(n), Reply::redirect("/hop/" + std::to_string(n - 1)));
+    server.start();
+
+    const auto thirty = netImageBytes(server.url("/hop/30"), quick());
+    ASSERT_TRUE(thirty.ok) << thirty.error.value_or("");
+    EXPECT_EQ(text(*thirty.value), "end");
+    ASSERT_EQ(server.requests().size(), 31u);
+
+    const auto thirtyOne = netImageBytes(server.url("/hop/31"), quick());
+    EXPECT_FALSE(thirtyOne.ok);
+    EXPECT_NE(thirtyOne.error.value_or("").find("redirects"), std::string::npos) << thirtyOne.error.value_or("");
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 31u + 31u);
+    EXPECT_EQ(seen.back().path, "/hop/1");
+}
+
+// A connection that is never set up breaks the connect time-out, reported as
+// that and not as the overall limit, unless the overall limit is the shorter.
+TEST(HttpClient, ConnectTimeOutIsNotReportedAsTheOverallLimit) {
+    const UnansweredPort port;
+    const struct {
+        std::chrono::milliseconds connect;
+        std::chrono::milliseconds total;
+        bool overall;
+    } cases[] = {{300ms, 60s, false}, {60s, 300ms, true}};
+    for (const auto& c : cases) {
+        HttpSettings settings = quick();
+        settings.connectTimeout = c.connect;
+        settings.totalTimeout = c.total;
+        const auto result = netImageBytes(port.url("/pic"), settings);
+        EXPECT_FALSE(result.ok);
+        const std::string why = result.error.value_or("");
+        EXPECT_EQ(why.find("took longer than the limit of 300 ms") != std::string::npos, c.overall) << why;
+        EXPECT_EQ(why.find("onnect") != std::string::npos, !c.overall) << why;
+    }
+}
+
+TEST(HttpSettings, DefaultsBoundEveryRequest) {
+    const HttpSettings settings;
+    EXPECT_EQ(settings.connectTimeout, 600s);
+    EXPECT_EQ(settings.readTimeout, 600s);
+    EXPECT_EQ(settings.totalTimeout, 30min);
+    EXPECT_EQ(settings.maxBodyBytes, std::size_t(1) << 30);
+    EXPECT_EQ(settings.cancel, nullptr);
 }
 
 TEST(HttpClient, SpacesInTheQueryAreSentAsPercent20) {

@@ -282,6 +282,24 @@ TEST(ImageConvert, BadSourcesFailWithoutTarget) {
     }
 }
 
+// A sparse file costs nothing on disk but all of its size in memory: one
+// over the limit is refused before a byte of it is read.
+TEST(ImageConvert, SourceFileOverTheLimitIsRefusedUnread) {
+    ScratchDir dir;
+    const std::string source = dir.path("huge.jpg");
+    writeBytes(source, {0xFF, 0xD8, 0xFF, 0xE0});
+    std::filesystem::resize_file(source, kMaxLocalFileBytes + 1);
+
+    ConvertParams params = localParams(source, dir.path("out.png"));
+    const ConvertOutcome out = ImageConvert("").convert(params);
+    EXPECT_FALSE(out.ok);
+    EXPECT_EQ(out.code, 300);
+    EXPECT_NE(out.err.value_or("").find("larger than the limit of 1073741824 bytes"), std::string::npos)
+        << out.err.value_or("");
+    EXPECT_FALSE(params.contains("srcformat"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("out.png")));
+}
+
 // A sound header followed by damaged pixels: the source was opened, so the
 // record names its format, but the conversion fails and writes nothing.
 TEST(ImageConvert, DamagedPixelsAfterASoundHeaderNameTheFormat) {
