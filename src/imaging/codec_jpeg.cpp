@@ -76,9 +76,26 @@ PictureError jpegFailure(const JpegErrorState& state, const char* action) {
 
 // ---- reading ----------------------------------------------------------------
 
+// libjpeg reads every scan of a progressive file before it returns a row, and
+// each scan costs a pass over the whole picture however few bytes it holds: a
+// small file repeating an empty scan would take minutes. Encoders write about
+// ten scans; libjpeg-turbo's own tools stop at 500 too.
+constexpr int kMaxJpegScans = 500;
+
+// Called by libjpeg as it reads, at least once in every scan.
+void limitScans(j_common_ptr cinfo) {
+    if (!cinfo->is_decompressor) return;
+    const int scan = reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number;
+    if (scan <= kMaxJpegScans) return;
+    auto* state = reinterpret_cast<JpegErrorState*>(cinfo->err);
+    std::snprintf(state->message, sizeof state->message, "too many scans (more than %d)", kMaxJpegScans);
+    std::longjmp(state->jump, 1);
+}
+
 struct JpegReader {
     jpeg_decompress_struct cinfo;
     JpegErrorState error;
+    jpeg_progress_mgr progress;
     bool created;
     const std::uint8_t* input;
     std::size_t inputSize;
@@ -96,6 +113,8 @@ struct JpegReaderDeleter {
 void readJpegHeader(JpegReader* r) {
     r->created = true;  // jpeg_destroy copes with a half-built struct
     jpeg_create_decompress(&r->cinfo);
+    r->progress.progress_monitor = limitScans;
+    r->cinfo.progress = &r->progress;
     jpeg_mem_src(&r->cinfo, r->input, static_cast<unsigned long>(r->inputSize));
     jpeg_save_markers(&r->cinfo, JPEG_APP0 + 2, 0xFFFF);  // colour profile
     jpeg_read_header(&r->cinfo, TRUE);

@@ -116,4 +116,46 @@ TEST(JpegCodec, TruncatedOrGarbledDataIsAnError) {
     EXPECT_THROW(codec::decodeJpeg(garbled.data(), garbled.size()), PictureError);
 }
 
+// A progressive grey file by libjpeg (six scans) with its first scan's
+// header repeated, without data, before the end until it has `scans` scans:
+// libjpeg reads each as an empty pass over the whole picture.
+Bytes progressiveWithScans(int scans) {
+    testsupport::LibjpegJob job;
+    job.samples.assign(16, 128);
+    job.configure = [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); };
+    Bytes jpeg = testsupport::libjpegFile(job);
+    std::vector<std::size_t> starts;  // of each scan header
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) starts.push_back(i);
+    EXPECT_EQ(starts.size(), 6u);
+    EXPECT_TRUE(jpeg[jpeg.size() - 2] == 0xFF && jpeg[jpeg.size() - 1] == 0xD9);
+    const std::size_t first = starts.front();
+    const Bytes header(jpeg.begin() + first, jpeg.begin() + first + 2 + (jpeg[first + 2] << 8 | jpeg[first + 3]));
+    Bytes repeated;
+    for (int i = static_cast<int>(starts.size()); i < scans; ++i)
+        repeated.insert(repeated.end(), header.begin(), header.end());
+    jpeg.insert(jpeg.end() - 2, repeated.begin(), repeated.end());
+    return jpeg;
+}
+
+// Each scan costs a pass over the picture whatever its size in the file, so
+// the count is limited as the scans are read: 500, as libjpeg-turbo's tools.
+TEST(JpegCodec, ProgressiveFileOfMoreThanFiveHundredScansIsRefused) {
+    for (const int scans : {6, 500}) {
+        SCOPED_TRACE(scans);
+        const Bytes jpeg = progressiveWithScans(scans);
+        expectSameShape(codec::decodeJpeg(jpeg.data(), jpeg.size()), PixelMode::L, 16, 16);
+    }
+    for (const int scans : {501, 2000}) {
+        SCOPED_TRACE(scans);
+        const Bytes jpeg = progressiveWithScans(scans);
+        try {
+            codec::decodeJpeg(jpeg.data(), jpeg.size());
+            ADD_FAILURE() << "no error";
+        } catch (const PictureError& e) {
+            EXPECT_NE(std::string(e.what()).find("too many scans (more than 500)"), std::string::npos) << e.what();
+        }
+    }
+}
+
 }  // namespace
