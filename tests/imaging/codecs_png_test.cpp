@@ -81,9 +81,9 @@ Bytes writeWithLibpng(const PngCase& c) {
     std::vector<png_color> palette;
     const png_byte paletteAlpha[] = {0, 100, 200};
     png_color_16 key{};
-    key.gray = key.red = static_cast<png_uint_16>(storedSample(c, 0, 0, 0));
-    key.green = static_cast<png_uint_16>(storedSample(c, 0, 0, 1));
-    key.blue = static_cast<png_uint_16>(storedSample(c, 0, 0, 2));
+    key.gray = key.red = static_cast<png_uint_16>(storedSample(c, 1, 0, 0));
+    key.green = static_cast<png_uint_16>(storedSample(c, 1, 0, 1));
+    key.blue = static_cast<png_uint_16>(storedSample(c, 1, 0, 2));
     if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < paletteSize(c); ++i)
             palette.push_back(png_color{static_cast<png_byte>(i * 20), static_cast<png_byte>(255 - i * 20),
@@ -128,9 +128,9 @@ Picture expectedPicture(const PngCase& c) {
                               static_cast<std::uint8_t>(i * 10)});
         if (c.transparency) p.paletteAlpha = {0, 100, 200};
     } else if (c.transparency) {
-        // The key is the first pixel's colour, in the scale its samples are read in.
-        if (c.expected == PixelMode::I16) p.colourKey = {get16(p, 0)};
-        else p.colourKey.assign(p.data.begin(), p.data.begin() + channels);
+        // The key is the second pixel's colour, in the scale its samples are read in.
+        if (c.expected == PixelMode::I16) p.colourKey = {get16(p, 1)};
+        else p.colourKey.assign(p.data.begin() + channels, p.data.begin() + 2 * channels);
     }
     return p;
 }
