@@ -110,6 +110,8 @@ void checkReadsBack(const Picture& original, const std::string& format, const st
     checkConsistent(back, format + " read back");
     if (back.width != original.width || back.height != original.height)
         fault(format + " changed the size of a " + describe(original) + " picture to " + describe(back));
+    if (format == "png" && back.colourKey != original.colourKey)
+        fault("png did not keep the colour key of a " + describe(original) + " picture");
     if (back.mode == original.mode && original.mode != PixelMode::P) {
         if (rawPixelBytes(back) != rawPixelBytes(original))
             fault(format + " changed the samples of a " + describe(original) + " picture");

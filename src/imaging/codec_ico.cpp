@@ -86,7 +86,13 @@ Picture decodeIco(const std::uint8_t* data, std::size_t size) {
     if (!found) fail("no entry lies inside the file");
 
     const std::uint8_t* p = data + best.offset;
-    if (isPng(p, best.length)) return decodePng(p, best.length);
+    if (isPng(p, best.length)) {
+        // The common imaging library keeps no colour key of an icon's PNG
+        // entry, so an icon converts without it there and here alike.
+        Picture picture = decodePng(p, best.length);
+        picture.colourKey.clear();
+        return picture;
+    }
     return decodeDib(p, best.length, true);
 }
 

@@ -56,6 +56,8 @@ struct PngReader {
     int paletteCount;
     png_bytep transparency;
     int transparencyCount;
+    png_color_16 key;  // tRNS of a grey or RGB picture, as stored
+    bool hasKey;
     png_unknown_chunkp unknown;  // iCCP, kept raw
     int unknownCount;
     // Set before the pixels are read.
@@ -105,8 +107,15 @@ void readPngHeader(PngReader* r) {
     r->bitDepth = png_get_bit_depth(r->png, r->info);
     r->colorType = png_get_color_type(r->png, r->info);
     if (png_get_valid(r->png, r->info, PNG_INFO_PLTE)) png_get_PLTE(r->png, r->info, &r->palette, &r->paletteCount);
-    if (png_get_valid(r->png, r->info, PNG_INFO_tRNS))
-        png_get_tRNS(r->png, r->info, &r->transparency, &r->transparencyCount, nullptr);
+    if (png_get_valid(r->png, r->info, PNG_INFO_tRNS)) {
+        png_color_16p key = nullptr;
+        png_get_tRNS(r->png, r->info, &r->transparency, &r->transparencyCount, &key);
+        // Copied now: the transformations set up later rewrite libpng's copy.
+        if (key && (r->colorType == PNG_COLOR_TYPE_GRAY || r->colorType == PNG_COLOR_TYPE_RGB)) {
+            r->key = *key;
+            r->hasKey = true;
+        }
+    }
 }
 
 void readPngPixels(PngReader* r) {
@@ -138,6 +147,8 @@ struct PngWriter {
     int paletteCount;
     const png_byte* transparency;
     int transparencyCount;
+    png_color_16 key;
+    bool hasKey;
     png_bytepp rows;
 };
 
@@ -176,6 +187,7 @@ void writePngHead(PngWriter* w) {
                  w->colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (w->palette) png_set_PLTE(png, w->info, w->palette, w->paletteCount);
     if (w->transparencyCount > 0) png_set_tRNS(png, w->info, w->transparency, w->transparencyCount, nullptr);
+    if (w->hasKey) png_set_tRNS(png, w->info, nullptr, 1, &w->key);
     png_write_info_before_PLTE(png, w->info);
 }
 
@@ -192,6 +204,50 @@ void checkChunksBeforeImageData(const std::uint8_t* data, std::size_t size) {
                                std::string(reinterpret_cast<const char*>(data + at + 4), 4) +
                                " chunk runs past the end)");
         at += static_cast<std::size_t>(length) + 12;
+    }
+}
+
+// The tRNS key in the scale of the samples we keep: grey of 1, 2 or 4 bits is
+// stretched to 0 .. 255 as its samples are, 16-bit RGB keeps the high bytes as
+// its samples do. A key beyond the bit depth matches no sample and is dropped.
+std::vector<std::uint16_t> colourKeyOf(const PngReader& r) {
+    if (!r.hasKey) return {};
+    const unsigned highest = (1u << r.bitDepth) - 1;
+    if (r.colorType == PNG_COLOR_TYPE_GRAY) {
+        if (r.key.gray > highest) return {};
+        return {static_cast<std::uint16_t>(r.bitDepth < 8 ? r.key.gray * 255u / highest : r.key.gray)};
+    }
+    if (r.key.red > highest || r.key.green > highest || r.key.blue > highest) return {};
+    const int shift = r.bitDepth == 16 ? 8 : 0;
+    return {static_cast<std::uint16_t>(r.key.red >> shift), static_cast<std::uint16_t>(r.key.green >> shift),
+            static_cast<std::uint16_t>(r.key.blue >> shift)};
+}
+
+// The picture's colour key at the bit depth written, or false when it has
+// none or the key can match no sample of its mode.
+bool colourKeyForWriting(const Picture& picture, png_color_16& key) {
+    const std::vector<std::uint16_t>& k = picture.colourKey;
+    key = png_color_16{};
+    switch (picture.mode) {
+        case PixelMode::Bilevel:  // samples 0 and 255, stored as bits
+            if (k.size() != 1 || (k[0] != 0 && k[0] != 255)) return false;
+            key.gray = k[0] ? 1 : 0;
+            return true;
+        case PixelMode::L:
+            if (k.size() != 1 || k[0] > 255) return false;
+            key.gray = k[0];
+            return true;
+        case PixelMode::I16:
+            if (k.size() != 1) return false;
+            key.gray = k[0];
+            return true;
+        case PixelMode::RGB:
+            if (k.size() != 3 || std::max({k[0], k[1], k[2]}) > 255) return false;
+            key.red = k[0];
+            key.green = k[1];
+            key.blue = k[2];
+            return true;
+        default: return false;
     }
 }
 
@@ -326,10 +382,10 @@ Picture decodePng(const std::uint8_t* data, std::size_t size) {
     switch (r.colorType) {
         case PNG_COLOR_TYPE_GRAY:
             mode = r.bitDepth == 1 ? PixelMode::Bilevel : r.bitDepth == 16 ? PixelMode::I16 : PixelMode::L;
-            break;  // a tRNS grey key is not kept
+            break;
         case PNG_COLOR_TYPE_GRAY_ALPHA: mode = PixelMode::LA; break;
         case PNG_COLOR_TYPE_PALETTE: mode = PixelMode::P; break;
-        case PNG_COLOR_TYPE_RGB: mode = PixelMode::RGB; break;  // a tRNS colour key is not kept
+        case PNG_COLOR_TYPE_RGB: mode = PixelMode::RGB; break;
         case PNG_COLOR_TYPE_RGB_ALPHA: mode = PixelMode::RGBA; break;
         default: throw PictureError("cannot read PNG data: unknown colour type " + std::to_string(r.colorType));
     }
@@ -358,6 +414,7 @@ Picture decodePng(const std::uint8_t* data, std::size_t size) {
         }
     }
     picture.iccProfile = std::move(profile);
+    picture.colourKey = colourKeyOf(r);
     return picture;
 }
 
@@ -426,6 +483,7 @@ void encodePng(const Picture& picture, ByteSink& out) {
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * stride);
     w.rows = rows.data();
     w.out = &out;
+    w.hasKey = colourKeyForWriting(picture, w.key);
 
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, onPngWriteError, ignorePngWarning);
     if (!w.png) throw PictureError("cannot write PNG: out of memory");

@@ -59,6 +59,13 @@ struct Picture {
     // Embedded ICC colour profile, empty when the file had none.
     std::vector<std::uint8_t> iccProfile;
 
+    // Colour-key transparency (PNG tRNS on grey or RGB): the one grey value
+    // (modes 1, L, I;16) or red, green and blue (RGB) that shows as
+    // transparent, in the picture's own sample scale; empty when none. PNG
+    // writes it back, the other formats leave it out, as the common imaging
+    // library does. Not counted by hasAlpha(): the samples have no alpha.
+    std::vector<std::uint16_t> colourKey;
+
     Picture() = default;
     Picture(int w, int h, PixelMode m);  // zero-filled; checks the size limit
 

@@ -520,6 +520,7 @@ Picture resizeLanczos(const Picture& picture, int width, int height) {
     out.palette = picture.palette;
     out.paletteAlpha = picture.paletteAlpha;
     out.iccProfile = picture.iccProfile;
+    out.colourKey = picture.colourKey;
     if (width == picture.width && height == picture.height) {
         out.data = picture.data;
         return out;

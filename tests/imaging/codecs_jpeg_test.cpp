@@ -116,4 +116,58 @@ TEST(JpegCodec, TruncatedOrGarbledDataIsAnError) {
     EXPECT_THROW(codec::decodeJpeg(garbled.data(), garbled.size()), PictureError);
 }
 
+// A progressive grey file by libjpeg (six scans) with its first scan's
+// header repeated, without data, before the end until it has `scans` scans:
+// libjpeg reads each as an empty pass over the whole picture. The frame may
+// claim a larger size than the data holds; the rest reads as grey.
+Bytes progressiveWithScans(int scans, int width = 16, int height = 16) {
+    testsupport::LibjpegJob job;
+    job.samples.assign(16, 128);
+    job.configure = [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); };
+    Bytes jpeg = testsupport::libjpegFile(job);
+    std::vector<std::size_t> starts;  // of each scan header
+    std::size_t frame = 0;
+    for (std::size_t i = 0; i + 1 < jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xDA) starts.push_back(i);
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2 && frame == 0) frame = i;
+    }
+    EXPECT_EQ(starts.size(), 6u);
+    EXPECT_NE(frame, 0u);
+    EXPECT_TRUE(jpeg[jpeg.size() - 2] == 0xFF && jpeg[jpeg.size() - 1] == 0xD9);
+    const std::size_t first = starts.front();
+    const Bytes header(jpeg.begin() + first, jpeg.begin() + first + 2 + (jpeg[first + 2] << 8 | jpeg[first + 3]));
+    Bytes repeated;
+    for (int i = static_cast<int>(starts.size()); i < scans; ++i)
+        repeated.insert(repeated.end(), header.begin(), header.end());
+    jpeg.insert(jpeg.end() - 2, repeated.begin(), repeated.end());
+    // Frame: marker, length, precision, then height and width.
+    jpeg[frame + 5] = static_cast<std::uint8_t>(height >> 8), jpeg[frame + 6] = static_cast<std::uint8_t>(height);
+    jpeg[frame + 7] = static_cast<std::uint8_t>(width >> 8), jpeg[frame + 8] = static_cast<std::uint8_t>(width);
+    return jpeg;
+}
+
+void expectTooManyScans(const Bytes& jpeg, const std::string& message) {
+    try {
+        codec::decodeJpeg(jpeg.data(), jpeg.size());
+        ADD_FAILURE() << "no error";
+    } catch (const PictureError& e) {
+        EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
+    }
+}
+
+// Each scan costs a pass over the picture whatever its size in the file, so
+// the scans are counted as they are read: at most 500, as libjpeg-turbo's
+// tools allow, and fewer for pictures above 20 megapixels.
+TEST(JpegCodec, ProgressiveFileOfTooManyScansIsRefused) {
+    for (const int scans : {6, 500}) {
+        SCOPED_TRACE(scans);
+        const Bytes jpeg = progressiveWithScans(scans);
+        expectSameShape(codec::decodeJpeg(jpeg.data(), jpeg.size()), PixelMode::L, 16, 16);
+    }
+    expectTooManyScans(progressiveWithScans(501), "too many scans (more than 500 at 16 x 16 pixels)");
+    expectTooManyScans(progressiveWithScans(2000), "too many scans (more than 500 at 16 x 16 pixels)");
+    // 40 megapixels: half as many.
+    expectTooManyScans(progressiveWithScans(251, 8000, 5000), "too many scans (more than 250 at 8000 x 5000 pixels)");
+}
+
 }  // namespace

@@ -81,9 +81,9 @@ Bytes writeWithLibpng(const PngCase& c) {
     std::vector<png_color> palette;
     const png_byte paletteAlpha[] = {0, 100, 200};
     png_color_16 key{};
-    key.gray = key.red = static_cast<png_uint_16>(storedSample(c, 0, 0, 0));
-    key.green = static_cast<png_uint_16>(storedSample(c, 0, 0, 1));
-    key.blue = static_cast<png_uint_16>(storedSample(c, 0, 0, 2));
+    key.gray = key.red = static_cast<png_uint_16>(storedSample(c, 1, 0, 0));
+    key.green = static_cast<png_uint_16>(storedSample(c, 1, 0, 1));
+    key.blue = static_cast<png_uint_16>(storedSample(c, 1, 0, 2));
     if (c.colorType == PNG_COLOR_TYPE_PALETTE) {
         for (int i = 0; i < paletteSize(c); ++i)
             palette.push_back(png_color{static_cast<png_byte>(i * 20), static_cast<png_byte>(255 - i * 20),
@@ -127,6 +127,10 @@ Picture expectedPicture(const PngCase& c) {
                              {static_cast<std::uint8_t>(i * 20), static_cast<std::uint8_t>(255 - i * 20),
                               static_cast<std::uint8_t>(i * 10)});
         if (c.transparency) p.paletteAlpha = {0, 100, 200};
+    } else if (c.transparency) {
+        // The key is the second pixel's colour, in the scale its samples are read in.
+        if (c.expected == PixelMode::I16) p.colourKey = {get16(p, 1)};
+        else p.colourKey.assign(p.data.begin() + channels, p.data.begin() + 2 * channels);
     }
     return p;
 }
@@ -141,15 +145,16 @@ TEST_P(PngReading, GivesTheExpectedModeAndSamples) {
     expectSamePicture(decoded, expected);
     EXPECT_EQ(decoded.palette.size(), expected.palette.size());
     EXPECT_EQ(decoded.paletteAlpha, expected.paletteAlpha);
+    EXPECT_EQ(decoded.colourKey, expected.colourKey);
 }
 
 const PngCase kPngCases[] = {
-    {"grey1_interlaced", PNG_COLOR_TYPE_GRAY, 1, true, false, PixelMode::Bilevel},
-    {"grey2", PNG_COLOR_TYPE_GRAY, 2, false, false, PixelMode::L},
+    {"grey1_interlaced_with_key", PNG_COLOR_TYPE_GRAY, 1, true, true, PixelMode::Bilevel},
+    {"grey2_with_key", PNG_COLOR_TYPE_GRAY, 2, false, true, PixelMode::L},
     {"grey4_interlaced", PNG_COLOR_TYPE_GRAY, 4, true, false, PixelMode::L},
     {"grey8_with_key", PNG_COLOR_TYPE_GRAY, 8, false, true, PixelMode::L},
     {"grey16", PNG_COLOR_TYPE_GRAY, 16, false, false, PixelMode::I16},
-    {"grey16_interlaced", PNG_COLOR_TYPE_GRAY, 16, true, false, PixelMode::I16},
+    {"grey16_interlaced_with_key", PNG_COLOR_TYPE_GRAY, 16, true, true, PixelMode::I16},
     {"grey_alpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8, false, false, PixelMode::LA},
     {"grey_alpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16, false, false, PixelMode::LA},
     {"palette1", PNG_COLOR_TYPE_PALETTE, 1, false, false, PixelMode::P},
@@ -157,7 +162,7 @@ const PngCase kPngCases[] = {
     {"palette4_trns_interlaced", PNG_COLOR_TYPE_PALETTE, 4, true, true, PixelMode::P},
     {"palette8_trns", PNG_COLOR_TYPE_PALETTE, 8, false, true, PixelMode::P},
     {"rgb8_interlaced_with_key", PNG_COLOR_TYPE_RGB, 8, true, true, PixelMode::RGB},
-    {"rgb16", PNG_COLOR_TYPE_RGB, 16, false, false, PixelMode::RGB},
+    {"rgb16_with_key", PNG_COLOR_TYPE_RGB, 16, false, true, PixelMode::RGB},
     {"rgba8_interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true, false, PixelMode::RGBA},
     {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16, false, false, PixelMode::RGBA},
 };
@@ -183,6 +188,28 @@ TEST(PngCodec, PaletteDepthFollowsTheEntriesNeeded) {
         expectSamePicture(decoded, p);  // indices beyond the palette get black entries
         EXPECT_EQ(decoded.palette.size(), 3u * std::max(c.entries, c.highestIndex + 1));
         EXPECT_TRUE(decoded.paletteAlpha.empty());
+    }
+}
+
+// The key goes back into tRNS where it can match a sample of the mode written.
+TEST(PngCodec, WritesTheColourKeyBack) {
+    const struct {
+        PixelMode mode;
+        std::vector<std::uint16_t> key;
+        bool written;
+    } cases[] = {
+        {PixelMode::Bilevel, {255}, true}, {PixelMode::L, {7}, true},         {PixelMode::I16, {40000}, true},
+        {PixelMode::RGB, {1, 2, 3}, true}, {PixelMode::L, {300}, false},      {PixelMode::RGB, {7}, false},
+        {PixelMode::LA, {7}, false},       {PixelMode::RGBA, {1, 2, 3}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(modeName(c.mode)) + " key of " + std::to_string(c.key.size()));
+        Picture p = makePicture(c.mode, 9, 5);
+        p.colourKey = c.key;
+        const Bytes png = encodePicture(p, "png");
+        const Picture decoded = codec::decodePng(png.data(), png.size());
+        expectSamePicture(decoded, p);
+        EXPECT_EQ(decoded.colourKey, c.written ? c.key : std::vector<std::uint16_t>{});
     }
 }
 

@@ -93,15 +93,17 @@ Picture uniform(int width, int height, PixelMode mode, std::vector<int> pixel) {
 
 // ---- sizes, modes and the picture's other fields --------------------------------
 
-TEST(ResizeLanczos, KeepsModePaletteAndColourProfileAndDropsFormatForEveryMode) {
+TEST(ResizeLanczos, KeepsModePaletteColourProfileAndKeyAndDropsFormatForEveryMode) {
     for (PixelMode mode : kAllModes)
         for (auto [w, h] : {std::pair{13, 7}, std::pair{80, 50}, std::pair{31, 90}, std::pair{1, 1}}) {
             SCOPED_TRACE(std::string(modeName(mode)) + " to " + std::to_string(w) + "x" + std::to_string(h));
             Picture source = photoLike(40, 30, mode);
             source.format = "png";
             source.iccProfile = {0, 0, 2, 0x30, 'a', 'c', 's', 'p'};
+            source.colourKey = {7};
             const Picture out = resizeLanczos(source, w, h);
             EXPECT_EQ(out.iccProfile, source.iccProfile);
+            EXPECT_EQ(out.colourKey, source.colourKey);
             EXPECT_EQ(out.width, w);
             EXPECT_EQ(out.height, h);
             EXPECT_EQ(out.mode, mode);

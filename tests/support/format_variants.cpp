@@ -111,8 +111,9 @@ struct PngShape {
     bool interlaced = false;
     std::vector<png_color> palette;
     Bytes transparency;  // palette alpha
-    bool greyKey = false;
-    Bytes indices;  // palette pictures: one index a pixel; random samples otherwise
+    std::vector<png_uint_16> colourKey;  // tRNS of grey (one value) or RGB (red, green, blue)
+    Bytes indices;  // palette pictures: one index a pixel
+    Bytes samples;  // other pictures: the rows as stored; a gradient when empty
 };
 
 int pngChannels(int colourType) {
@@ -145,6 +146,9 @@ Bytes pngFile(const PngShape& s) {
                 pixels[y * rowBytes + bit / 8] |= static_cast<std::uint8_t>(
                     s.indices[static_cast<std::size_t>(y) * s.width + x] << (8 - s.depth - bit % 8));
             }
+    } else if (!s.samples.empty()) {
+        if (s.samples.size() != pixels.size()) libraryFailed("PNG samples of the wrong size");
+        pixels = s.samples;
     } else {
         pixels = gradient(static_cast<int>(rowBytes), s.height, 1);
     }
@@ -160,10 +164,11 @@ Bytes pngFile(const PngShape& s) {
                  PNG_FILTER_TYPE_DEFAULT);
     if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), static_cast<int>(s.palette.size()));
     png_color_16 key{};
-    key.gray = 17;
+    if (s.colourKey.size() == 1) key.gray = s.colourKey[0];
+    if (s.colourKey.size() == 3) key.red = s.colourKey[0], key.green = s.colourKey[1], key.blue = s.colourKey[2];
     if (!s.transparency.empty())
         png_set_tRNS(png, info, s.transparency.data(), static_cast<int>(s.transparency.size()), nullptr);
-    else if (s.greyKey)
+    else if (!s.colourKey.empty())
         png_set_tRNS(png, info, nullptr, 0, &key);
     png_text text[1] = {};
     text[0].compression = PNG_TEXT_COMPRESSION_NONE;
@@ -428,6 +433,16 @@ Bytes tgaWithShortMap() {
     return tgaBytes(t);
 }
 
+Bytes pngWithColourKey(int width, int height, int depth, bool rgb, const Bytes& samples,
+                       const std::vector<std::uint16_t>& key) {
+    PngShape s;
+    s.width = width, s.height = height, s.depth = depth;
+    s.colourType = rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
+    s.samples = samples;
+    s.colourKey.assign(key.begin(), key.end());
+    return pngFile(s);
+}
+
 Bytes icoWithShortPalettePng() { return icoBytes({{6, 1, 8, pngWithShortPalette()}}); }
 
 std::vector<Variant> encodedVariants() {
@@ -492,8 +507,13 @@ std::vector<Variant> libraryVariants() {
     p.colourType = PNG_COLOR_TYPE_GRAY, p.depth = 2, p.interlaced = true;
     png("png_grey2_interlaced", p);
     p = {};
-    p.colourType = PNG_COLOR_TYPE_GRAY, p.greyKey = true;
+    p.colourType = PNG_COLOR_TYPE_GRAY, p.colourKey = {17};
     png("png_grey_colour_key", p);
+    p.depth = 16, p.colourKey = {4370};
+    png("png_grey16_colour_key", p);
+    p = {};
+    p.colourKey = {17, 34, 51};
+    png("png_rgb_colour_key", p);
     p = {};
     p.colourType = PNG_COLOR_TYPE_GRAY_ALPHA, p.depth = 16;
     png("png_grey_alpha16", p);

@@ -32,4 +32,10 @@ Bytes bmpWithShortPalette();
 Bytes tgaWithShortMap();
 Bytes icoWithShortPalettePng();
 
+// A grey or RGB PNG by libpng whose tRNS marks one colour transparent: `key`
+// holds the grey value or red, green and blue at the file's bit depth (8 or
+// 16), `samples` the rows as stored (16-bit samples big-endian).
+Bytes pngWithColourKey(int width, int height, int depth, bool rgb, const Bytes& samples,
+                       const std::vector<std::uint16_t>& key);
+
 }  // namespace format_variants

@@ -39,7 +39,9 @@ std::vector<PilPicture> pilRead(const std::vector<std::string>& paths) {
         "for path in sys.argv[1:]:\n"
         "    im = Image.open(path)\n"
         "    im.load()\n"
-        "    print(im.mode, im.size[0], im.size[1], im.convert('RGBA').tobytes().hex())\n",
+        "    t = im.info.get('transparency')\n"
+        "    t = t.hex() if isinstance(t, bytes) else str(t).replace(' ', '')\n"
+        "    print(im.mode, im.size[0], im.size[1], t, im.convert('RGBA').tobytes().hex())\n",
         args);
     std::vector<PilPicture> result;
     std::size_t lineStart = 0;
@@ -51,12 +53,14 @@ std::vector<PilPicture> pilRead(const std::vector<std::string>& paths) {
         const auto a = line.find(' ');
         const auto b = line.find(' ', a + 1);
         const auto c = line.find(' ', b + 1);
-        if (c == std::string::npos) throw std::runtime_error("unexpected PIL output: " + line);
+        const auto d = line.find(' ', c + 1);
+        if (d == std::string::npos) throw std::runtime_error("unexpected PIL output: " + line);
         PilPicture p;
         p.mode = line.substr(0, a);
         p.width = std::stoi(line.substr(a + 1, b - a - 1));
         p.height = std::stoi(line.substr(b + 1, c - b - 1));
-        for (std::size_t i = c + 1; i + 1 < line.size(); i += 2)
+        p.transparency = line.substr(c + 1, d - c - 1);
+        for (std::size_t i = d + 1; i + 1 < line.size(); i += 2)
             p.rgba.push_back(static_cast<std::uint8_t>(std::stoi(line.substr(i, 2), nullptr, 16)));
         result.push_back(std::move(p));
     }
@@ -80,6 +84,24 @@ void pilWrite(const std::vector<PilWrite>& jobs) {
              << QString::fromStdString(hex(job.rgba)) << QString::fromStdString(job.mode);
     }
     runPython(script, args);
+}
+
+void pilConvert(const std::vector<PilConvert>& jobs) {
+    QStringList args;
+    for (const PilConvert& job : jobs)
+        args << QString::fromStdString(job.source) << QString::fromStdString(job.target) << QString::number(job.width)
+             << QString::number(job.height);
+    runPython(
+        "import sys\n"
+        "from PIL import Image\n"
+        "a = sys.argv[1:]\n"
+        "for i in range(0, len(a), 4):\n"
+        "    im = Image.open(a[i])\n"
+        "    w, h = int(a[i + 2]), int(a[i + 3])\n"
+        "    if w > 0:\n"
+        "        im = im.resize((w, h), Image.LANCZOS)\n"
+        "    im.save(a[i + 1])\n",
+        args);
 }
 
 }  // namespace pil_bridge

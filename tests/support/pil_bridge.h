@@ -14,6 +14,9 @@ struct PilPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgba;  // the picture converted to RGBA by PIL
+    // info["transparency"] as Python prints it, without spaces ("(10,20,30)";
+    // bytes in hex); "None" when absent.
+    std::string transparency;
 };
 
 // Opens each file with PIL (one interpreter for all). Throws when python or PIL fails.
@@ -31,5 +34,16 @@ struct PilWrite {
     std::string saveOptions;
 };
 void pilWrite(const std::vector<PilWrite>& jobs);
+
+// PIL converts a file as a conversion job does: opens `source`, resizes it
+// with LANCZOS when `width` is above 0 and saves it to `target` in the format
+// of its extension.
+struct PilConvert {
+    std::string source;
+    std::string target;
+    int width = 0;
+    int height = 0;
+};
+void pilConvert(const std::vector<PilConvert>& jobs);
 
 }  // namespace pil_bridge

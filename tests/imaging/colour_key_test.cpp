@@ -1,0 +1,172 @@
+// Colour-key transparency (tRNS of a grey or RGB PNG) through a conversion,
+// against the common imaging library: kept into PNG, also after a resize, and
+// into an icon's PNG entries; left out of every other format and of a picture
+// read from an icon.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "imaging/codecs.h"
+#include "imaging/le_bytes.h"
+#include "imaging/picture.h"
+#include "support/format_variants.h"
+#include "support/pil_bridge.h"
+#include "support/scratch_files.h"
+
+using namespace imaging;
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr int kWidth = 40;
+constexpr int kHeight = 30;
+
+// A logo on a background of the key colour: a disc of a gradient, 8 or 16
+// bits a sample (16 big-endian), one or three samples a pixel.
+Bytes logoSamples(int depth, int channels, const std::vector<std::uint16_t>& background) {
+    Bytes rows;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const bool inside = (x - 20) * (x - 20) + (y - 15) * (y - 15) < 100;
+            for (int c = 0; c < channels; ++c) {
+                const unsigned v = inside ? static_cast<unsigned>(20 + x * 3 + y * 2 + c * 40) * (depth == 16 ? 257 : 1)
+                                          : background[static_cast<std::size_t>(c)];
+                if (depth == 16) rows.push_back(static_cast<std::uint8_t>(v >> 8));
+                rows.push_back(static_cast<std::uint8_t>(v));
+            }
+        }
+    return rows;
+}
+
+struct Source {
+    const char* name;
+    int depth;
+    bool rgb;
+    std::vector<std::uint16_t> key;  // also the background
+};
+
+const Source kGrey{"grey", 8, false, {200}};
+const Source kRgb{"rgb", 8, true, {30, 160, 90}};
+const Source kGrey16{"grey16", 16, false, {1000}};
+
+Bytes keyedPng(const Source& s) {
+    const Bytes samples = logoSamples(s.depth, s.rgb ? 3 : 1, s.key);
+    return format_variants::pngWithColourKey(kWidth, kHeight, s.depth, s.rgb, samples, s.key);
+}
+
+struct Conversion {
+    const Source* source;
+    const char* extension;
+    int width = 0;  // resized to width x height when above 0
+    int height = 0;
+};
+
+std::string describe(const Conversion& c) {
+    return std::string(c.source->name) + " to " + c.extension + (c.width > 0 ? " resized" : "");
+}
+
+// What a conversion job does: open, resize when asked, save by extension.
+void convertOurs(const std::string& source, const std::string& target, int width, int height) {
+    Picture picture = openPicture(source);
+    if (width > 0) picture = resizeLanczos(picture, width, height);
+    savePicture(picture, target);
+}
+
+TEST(ColourKey, ConvertsAsTheCommonLibraryDoes) {
+    const std::vector<Conversion> conversions = {
+        {&kGrey, "png"},  {&kGrey, "png", 25, 19}, {&kGrey, "bmp"}, {&kGrey, "tga"},  {&kGrey, "tiff"},
+        {&kGrey, "jpg"},  {&kGrey, "webp"},        {&kRgb, "png"},  {&kRgb, "png", 25, 19}, {&kRgb, "bmp"},
+        {&kRgb, "tga"},   {&kRgb, "tiff"},         {&kRgb, "jpg"},  {&kRgb, "webp"},  {&kGrey16, "png"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::vector<pil_bridge::PilConvert> theirs;
+    std::vector<std::string> written;  // ours, theirs, ours, theirs ...
+    for (std::size_t i = 0; i < conversions.size(); ++i) {
+        const Conversion& c = conversions[i];
+        const std::string source = dir.filePath(QString("%1.png").arg(c.source->name)).toStdString();
+        testsupport::writeBytes(source, keyedPng(*c.source));
+        const std::string ours = dir.filePath(QString("ours_%1.%2").arg(i).arg(c.extension)).toStdString();
+        convertOurs(source, ours, c.width, c.height);
+        const std::string pil = dir.filePath(QString("pil_%1.%2").arg(i).arg(c.extension)).toStdString();
+        theirs.push_back({source, pil, c.width, c.height});
+        written.insert(written.end(), {ours, pil});
+    }
+    pil_bridge::pilConvert(theirs);
+    const std::vector<pil_bridge::PilPicture> read = pil_bridge::pilRead(written);
+
+    for (std::size_t i = 0; i < conversions.size(); ++i) {
+        const Conversion& c = conversions[i];
+        SCOPED_TRACE(describe(c));
+        const pil_bridge::PilPicture& ours = read[2 * i];
+        const pil_bridge::PilPicture& pil = read[2 * i + 1];
+        const bool png = std::string(c.extension) == "png";
+        const bool lossy = std::string(c.extension) == "jpg" || std::string(c.extension) == "webp";
+        // Only PNG carries the key; the common library reads it back as it was.
+        EXPECT_EQ(pil.transparency, !png ? "None" : c.source->rgb ? "(30,160,90)" : std::to_string(c.source->key[0]));
+        EXPECT_EQ(ours.transparency, pil.transparency);
+        EXPECT_EQ(ours.mode, pil.mode);
+        EXPECT_EQ(ours.width, pil.width);
+        EXPECT_EQ(ours.height, pil.height);
+        ASSERT_EQ(ours.rgba.size(), pil.rgba.size());
+        if (lossy) {  // no transparency left
+            for (std::size_t k = 3; k < ours.rgba.size(); k += 4) ASSERT_EQ(ours.rgba[k], 255) << k / 4;
+        } else if (c.width == 0) {
+            EXPECT_EQ(ours.rgba, pil.rgba);  // the background transparent in PNG only
+        } else {
+            // Resampling agrees within a level; samples at the key's value
+            // show as transparent, so alpha may differ beside the logo's edge.
+            for (std::size_t k = 0; k < ours.rgba.size(); ++k) {
+                if (k % 4 == 3) continue;
+                ASSERT_LE(std::abs(ours.rgba[k] - pil.rgba[k]), 1) << k;
+            }
+        }
+        if (png && c.source->depth == 8) {  // the background is transparent, the logo is not
+            EXPECT_EQ(ours.rgba[3], 0);
+            const std::size_t centre = static_cast<std::size_t>(ours.height / 2 * ours.width + ours.width / 2);
+            EXPECT_EQ(ours.rgba[4 * centre + 3], 255);
+        }
+    }
+}
+
+// The colour key of each PNG entry of an icon.
+std::vector<std::vector<std::uint16_t>> entryKeys(const Bytes& icon) {
+    std::vector<std::vector<std::uint16_t>> keys;
+    for (std::size_t i = 0; i < le::u16(icon.data() + 4); ++i) {
+        const std::uint8_t* e = icon.data() + 6 + 16 * i;
+        keys.push_back(codec::decodePng(icon.data() + le::u32(e + 12), le::u32(e + 8)).colourKey);
+    }
+    return keys;
+}
+
+TEST(ColourKey, IconEntriesKeepItAndAnIconIsReadWithout) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string source = dir.filePath("grey.png").toStdString();
+    testsupport::writeBytes(source, keyedPng(kGrey));
+    const std::string ours = dir.filePath("ours.ico").toStdString();
+    const std::string pil = dir.filePath("pil.ico").toStdString();
+    convertOurs(source, ours, 0, 0);
+    pil_bridge::pilConvert({{source, pil}});
+    const auto ourKeys = entryKeys(testsupport::readBytes(ours));
+    EXPECT_EQ(ourKeys, entryKeys(testsupport::readBytes(pil)));
+    EXPECT_EQ(ourKeys, (std::vector<std::vector<std::uint16_t>>(2, {200})));  // 16 and 24
+
+    // Back from either icon to PNG: no key.
+    const std::string oursBack = dir.filePath("ours_back.png").toStdString();
+    const std::string pilBack = dir.filePath("pil_back.png").toStdString();
+    convertOurs(pil, oursBack, 0, 0);
+    pil_bridge::pilConvert({{pil, pilBack}});
+    const auto read = pil_bridge::pilRead({oursBack, pilBack});
+    EXPECT_EQ(read[0].transparency, "None");
+    EXPECT_EQ(read[1].transparency, "None");
+    EXPECT_EQ(read[0].rgba, read[1].rgba);
+}
+
+}  // namespace
