@@ -1,5 +1,9 @@
 #include "imaging/byte_source.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,22 +25,41 @@ std::size_t MemorySource::readAt(std::uint64_t offset, std::uint8_t* out, std::s
     return n;
 }
 
-FileSource::FileSource(const std::string& path) : path_(path), in_(path, std::ios::binary) {
-    if (!in_) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
-    in_.seekg(0, std::ios::end);
-    const std::streamoff end = in_.tellg();
-    if (!in_ || end < 0) throw PictureError("cannot read '" + path + "'");
-    size_ = static_cast<std::uint64_t>(end);
+FileSource::FileSource(const std::string& path) : path_(path) {
+    // Not blocking at the open: a pipe with no writer must not hold the caller.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) throw PictureError("cannot open '" + path + "': " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw PictureError("cannot read '" + path + "': " + std::strerror(error));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd_);
+        throw PictureError("cannot open '" + path + "': not a regular file");
+    }
+    size_ = static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0));
+}
+
+FileSource::~FileSource() {
+    ::close(fd_);
 }
 
 std::size_t FileSource::readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
     if (offset >= size_ || count == 0) return 0;
     count = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - offset));
-    in_.clear();
-    in_.seekg(static_cast<std::streamoff>(offset));
-    in_.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(count));
-    if (in_.bad()) throw PictureError("cannot read '" + path_ + "'");
-    return static_cast<std::size_t>(in_.gcount());
+    std::size_t filled = 0;
+    while (filled < count) {
+        const ssize_t got = ::pread(fd_, out + filled, count - filled, static_cast<off_t>(offset + filled));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw PictureError("cannot read '" + path_ + "': " + std::strerror(errno));
+        }
+        if (got == 0) break;  // the file shrank
+        filled += static_cast<std::size_t>(got);
+    }
+    return filled;
 }
 
 WindowSource::WindowSource(ByteSource& base, std::uint64_t offset, std::uint64_t length)

@@ -3,7 +3,6 @@
 // header can be read from a file without reading the whole file.
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,15 +31,20 @@ private:
     std::size_t size_;
 };
 
+// A regular file (a link to one is followed); a pipe or a device is refused
+// at once, so a probe never waits for a writer or reads without end.
 class FileSource : public ByteSource {
 public:
     explicit FileSource(const std::string& path);  // throws PictureError when it cannot be opened
+    ~FileSource() override;
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
     std::uint64_t size() const override { return size_; }
     std::size_t readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) override;
 
 private:
     std::string path_;
-    std::ifstream in_;
+    int fd_ = -1;
     std::uint64_t size_ = 0;
 };
 

@@ -65,6 +65,19 @@ TEST(PictureFile, RefusesPipesDevicesAndFilesOverTheLimit) {
     }
 }
 
+// The window reads the size of a typed source on its own thread: a pipe
+// must not hold it waiting for a writer.
+TEST(PictureFile, HeaderProbeRefusesPipesAndDevices) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo(dir.path("pipe.png").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.path("zero.png").c_str()), 0);
+    for (const char* name : {"pipe.png", "zero.png"}) {
+        const std::string path = dir.path(name);
+        EXPECT_NE(failureOf([&] { imaging::probePictureFile(path); }).find("not a regular file"), std::string::npos)
+            << name;
+    }
+}
+
 // A file that holds more when it is read than it measured when it was opened,
 // as one that is still being written does: a /proc file measures 0 bytes.
 // Nothing past the measured size is read, so such a file cannot be followed
