@@ -1,6 +1,6 @@
-// TIFF through libtiff, the first page only. Files are read from memory;
-// writing streams the strips to the sink as they are made, so no second copy
-// of the picture is ever built.
+// TIFF through libtiff, the first page only. Files are read from memory, which
+// libtiff sees as a mapped file; writing streams the strips to the sink as
+// they are made, so no second copy of the picture is ever built.
 //
 // Common layouts are read sample by sample so that the picture keeps its mode
 // (bi-level, grey, 16-bit grey, 32-bit integer and float grey, palette,
@@ -57,12 +57,12 @@ int noMap(thandle_t, void**, toff_t*) { return 0; }
 void noUnmap(thandle_t, void*, toff_t) {}
 
 TiffHandle openTiff(const char* name, const char* mode, thandle_t io, TiffMessages& messages, TIFFReadWriteProc read,
-                    TIFFReadWriteProc write, TIFFSeekProc seek, TIFFSizeProc size) {
+                    TIFFReadWriteProc write, TIFFSeekProc seek, TIFFSizeProc size, TIFFMapFileProc map) {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options) throw PictureError("TIFF: out of memory");
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collectError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropWarning, nullptr);
-    return TiffHandle(TIFFClientOpenExt(name, mode, io, read, write, seek, noClose, size, noMap, noUnmap,
+    return TiffHandle(TIFFClientOpenExt(name, mode, io, read, write, seek, noClose, size, map, noUnmap,
                                         options.get()));
 }
 
@@ -111,6 +111,18 @@ toff_t memorySeek(thandle_t handle, toff_t offset, int whence) {
 }
 
 toff_t memorySize(thandle_t handle) { return static_cast<TiffMemory*>(handle)->size; }
+
+// The bytes we hold, as a mapped file: libtiff then decodes strips in place
+// instead of copying them, and libtiff 4.5 reads uncompressed tiles through
+// its RGBA reader only from a mapped file (unmapped it refuses them as having
+// the wrong byte count). libtiff copies whatever it must change (bit order,
+// JBIG), so the bytes stay as they are.
+int memoryMap(thandle_t handle, void** base, toff_t* size) {
+    auto* m = static_cast<TiffMemory*>(handle);
+    *base = const_cast<std::uint8_t*>(m->input);
+    *size = m->size;
+    return 1;
+}
 
 PictureError readFailure(const TiffMemory& memory, const std::string& fallback) {
     return PictureError("cannot read TIFF data: " +
@@ -541,7 +553,8 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
     TiffMemory memory;
     memory.input = data;
     memory.size = size;
-    TiffHandle tif = openTiff("memory", "rm", &memory, memory.messages, memoryRead, memoryWrite, memorySeek, memorySize);
+    TiffHandle tif =
+        openTiff("memory", "r", &memory, memory.messages, memoryRead, memoryWrite, memorySeek, memorySize, memoryMap);
     if (!tif) throw readFailure(memory, "not a TIFF file");
 
     TiffLayout layout = readLayout(tif.get(), memory);
@@ -561,7 +574,7 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
 
 void encodeTiff(const Picture& picture, ByteSink& out) {
     TiffSinkFile file(out);
-    TiffHandle tif = openTiff("output", "w", &file, file.messages, sinkRead, sinkWrite, sinkSeek, sinkSize);
+    TiffHandle tif = openTiff("output", "w", &file, file.messages, sinkRead, sinkWrite, sinkSeek, sinkSize, noMap);
     auto failure = [&file]() {
         file.abandoned = true;
         if (file.error) std::rethrow_exception(file.error);  // the sink's own error says most

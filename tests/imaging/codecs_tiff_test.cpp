@@ -227,13 +227,22 @@ const TiffCase kTiffCases[] = {
     {"rgb_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, false, false, false, PixelMode::RGB, 0},
     {"rgb_deflate_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_ADOBE_DEFLATE, true, false, false,
      PixelMode::RGB, 0},
-    {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_PACKBITS, false, true, false, PixelMode::RGB,
-     0},
+    {"rgb_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, kNone, true, false, false, PixelMode::RGB, 0},
+    {"rgb_lzw_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, true, false, false, PixelMode::RGB, 0},
     {"rgb_16bit", PHOTOMETRIC_RGB, 16, 3, kNoExtra, kNone, false, false, false, PixelMode::RGB, 0},
     {"rgba_unassociated_tiled", PHOTOMETRIC_RGB, 8, 4, UA, kNone, true, false, false, PixelMode::RGBA, 0},
     {"rgba_associated", PHOTOMETRIC_RGB, 8, 4, AA, COMPRESSION_LZW, false, false, false, PixelMode::RGBA, 0},
-    // Through libtiff's RGBA reader, which premultiplies on the way.
+    // Separate planes go through libtiff's RGBA reader, which premultiplies
+    // alpha on the way and rounds 16-bit samples.
+    {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_PACKBITS, false, true, false, PixelMode::RGB,
+     0},
+    {"rgb_separate_planes_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, false, true, false, PixelMode::RGB,
+     0},
+    {"rgb_separate_planes_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, kNone, true, true, false, PixelMode::RGB, 0},
+    {"rgb_separate_planes_tiled_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, true, true, false,
+     PixelMode::RGB, 0},
     {"rgba_separate_planes", PHOTOMETRIC_RGB, 8, 4, UA, kNone, false, true, false, PixelMode::RGBA, 4},
+    {"rgba_16bit_separate_planes_tiled", PHOTOMETRIC_RGB, 16, 4, UA, kNone, true, true, false, PixelMode::RGBA, 4},
     {"cmyk", PHOTOMETRIC_SEPARATED, 8, 4, kNoExtra, COMPRESSION_LZW, false, false, false, PixelMode::CMYK, 0},
     {"ycbcr_jpeg", PHOTOMETRIC_YCBCR, 8, 3, kNoExtra, COMPRESSION_JPEG, false, false, false, PixelMode::RGB, 12},
 };
@@ -473,7 +482,10 @@ Bytes withTag(Bytes b, std::uint16_t tag, std::size_t index, std::uint32_t v) {
 TEST(TiffCodec, StripsOutsideTheFileOrShorterThanTheirRowsFail) {
     const Bytes twoStrips = encodePicture(makePicture(PixelMode::RGB, 200, 150), "tiff");  // 109 rows a strip
     const Bytes oneStrip = encodePicture(makePicture(PixelMode::L, 40, 30), "tiff");
-    const Bytes tiled = writeWithLibtiff(kTiffCases[13], 1);  // RGBA, uncompressed 16 x 16 tiles
+    const TiffCase& rgbaTiled = *std::find_if(std::begin(kTiffCases), std::end(kTiffCases), [](const TiffCase& c) {
+        return std::string(c.name) == "rgba_unassociated_tiled";
+    });
+    const Bytes tiled = writeWithLibtiff(rgbaTiled, 1);  // RGBA, uncompressed 16 x 16 tiles
     ASSERT_EQ(tagValue(twoStrips, TIFFTAG_ROWSPERSTRIP), 109u);
     ASSERT_EQ(tagValue(tiled, TIFFTAG_TILEWIDTH), 16u);
     for (const Bytes* good : {&twoStrips, &oneStrip, &tiled})
