@@ -1,6 +1,8 @@
-// TIFF through libtiff, the first page only. Files are read from memory;
-// writing streams the strips to the sink as they are made, so no second copy
-// of the picture is ever built.
+// TIFF through libtiff, the first page only. Files are read from memory,
+// which libtiff sees as a mapped file. Reading decodes a strip (a row of a
+// large one), a tile or a band of rows at a time into the picture, and writing
+// streams the strips to the sink as they are made, so no second copy of the
+// picture is ever built.
 //
 // Common layouts are read sample by sample so that the picture keeps its mode
 // (bi-level, grey, 16-bit grey, 32-bit integer and float grey, palette,
@@ -57,12 +59,12 @@ int noMap(thandle_t, void**, toff_t*) { return 0; }
 void noUnmap(thandle_t, void*, toff_t) {}
 
 TiffHandle openTiff(const char* name, const char* mode, thandle_t io, TiffMessages& messages, TIFFReadWriteProc read,
-                    TIFFReadWriteProc write, TIFFSeekProc seek, TIFFSizeProc size) {
+                    TIFFReadWriteProc write, TIFFSeekProc seek, TIFFSizeProc size, TIFFMapFileProc map) {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options) throw PictureError("TIFF: out of memory");
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collectError, &messages);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropWarning, nullptr);
-    return TiffHandle(TIFFClientOpenExt(name, mode, io, read, write, seek, noClose, size, noMap, noUnmap,
+    return TiffHandle(TIFFClientOpenExt(name, mode, io, read, write, seek, noClose, size, map, noUnmap,
                                         options.get()));
 }
 
@@ -111,6 +113,18 @@ toff_t memorySeek(thandle_t handle, toff_t offset, int whence) {
 }
 
 toff_t memorySize(thandle_t handle) { return static_cast<TiffMemory*>(handle)->size; }
+
+// The bytes we hold, as a mapped file: libtiff then decodes strips in place
+// instead of copying them, and libtiff 4.5 reads uncompressed tiles through
+// its RGBA reader only from a mapped file (unmapped it refuses them as having
+// the wrong byte count). libtiff copies whatever it must change (bit order,
+// JBIG), so the bytes stay as they are.
+int memoryMap(thandle_t handle, void** base, toff_t* size) {
+    auto* m = static_cast<TiffMemory*>(handle);
+    *base = const_cast<std::uint8_t*>(m->input);
+    *size = m->size;
+    return 1;
+}
 
 PictureError readFailure(const TiffMemory& memory, const std::string& fallback) {
     return PictureError("cannot read TIFF data: " +
@@ -280,56 +294,6 @@ void checkStripData(TIFF* tif, const TiffLayout& l, std::uint64_t fileSize, cons
     }
 }
 
-// The first page's samples as stored: rows of TIFFScanlineSize bytes.
-std::vector<std::uint8_t> readRawRows(TIFF* tif, const TiffLayout& l, const TiffMemory& memory, std::size_t& rowBytes) {
-    const std::uint64_t scanline = TIFFScanlineSize64(tif);
-    if (scanline == 0) throw readFailure(memory, "invalid row size");
-    rowBytes = static_cast<std::size_t>(scanline);
-    std::vector<std::uint8_t> raw(rowBytes * l.height);
-
-    if (!TIFFIsTiled(tif)) {
-        std::uint32_t rowsPerStrip = l.height;
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-        rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.height);
-        const std::uint32_t strips = TIFFNumberOfStrips(tif);
-        for (std::uint32_t first = 0, strip = 0; first < l.height; first += rowsPerStrip, ++strip) {
-            const std::uint32_t rows = std::min(rowsPerStrip, l.height - first);
-            const tmsize_t wanted = static_cast<tmsize_t>(rows * rowBytes);
-            if (strip >= strips || TIFFReadEncodedStrip(tif, strip, raw.data() + first * rowBytes, wanted) != wanted)
-                throw readFailure(memory, "image file is truncated");
-        }
-        return raw;
-    }
-
-    std::uint32_t tileWidth = 0, tileHeight = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
-    checkPictureSize(tileWidth, tileHeight);
-    const std::uint64_t pixelBits = static_cast<std::uint64_t>(l.bits) * l.samples;
-    // Tiles far larger than the picture are a lie about the size.
-    if (static_cast<std::uint64_t>(tileWidth) * tileHeight > 4ull * l.width * l.height + (1u << 20) ||
-        (tileWidth * pixelBits) % 8 != 0)
-        throw readFailure(memory, "unsupported tile size");
-    const std::uint64_t tileBytes = TIFFTileSize64(tif);
-    const std::uint64_t tileRowBytes = TIFFTileRowSize64(tif);
-    if (tileBytes == 0 || tileRowBytes == 0 || tileRowBytes * tileHeight > tileBytes)
-        throw readFailure(memory, "invalid tile size");
-    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
-    for (std::uint32_t y = 0; y < l.height; y += tileHeight) {
-        for (std::uint32_t x = 0; x < l.width; x += tileWidth) {
-            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), tile.data(),
-                                    static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
-                throw readFailure(memory, "image file is truncated");
-            const std::size_t offset = static_cast<std::size_t>(x * pixelBits / 8);
-            const std::size_t copy = std::min<std::size_t>(static_cast<std::size_t>(tileRowBytes), rowBytes - offset);
-            const std::uint32_t rows = std::min(tileHeight, l.height - y);
-            for (std::uint32_t r = 0; r < rows; ++r)
-                std::memcpy(raw.data() + (y + r) * rowBytes + offset, tile.data() + r * tileRowBytes, copy);
-        }
-    }
-    return raw;
-}
-
 // Sample `index` of a row packed at `bits` per sample (highest bits first).
 unsigned sampleAt(const std::uint8_t* row, std::size_t index, int bits) {
     switch (bits) {
@@ -379,27 +343,137 @@ std::vector<std::uint8_t> readColormap(TIFF* tif, int bits, const TiffMemory& me
     return palette;
 }
 
-// Rows of F or I samples from what libtiff gives in native byte order.
-void readWideGrey(const TiffLayout& l, const std::vector<std::uint8_t>& raw, std::size_t rowBytes, Picture& picture) {
-    const std::size_t width = l.width;
-    for (std::uint32_t y = 0; y < l.height; ++y) {
-        const std::uint8_t* in = raw.data() + y * rowBytes;
-        std::uint8_t* out = picture.row(static_cast<int>(y));
-        if (l.bits == 32 && l.sampleFormat != SAMPLEFORMAT_UINT) {
-            std::memcpy(out, in, width * 4);  // float or int32 as they are
-        } else if (l.bits == 32) {
-            for (std::size_t x = 0; x < width; ++x) {
-                std::uint32_t v;
-                std::memcpy(&v, in + 4 * x, 4);
-                const auto clipped = static_cast<std::int32_t>(std::min<std::uint32_t>(v, 0x7FFFFFFF));
-                std::memcpy(out + 4 * x, &clipped, 4);
+// `count` F or I samples from what libtiff gives in native byte order.
+void convertWideGrey(const TiffLayout& l, const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
+    if (l.bits == 32 && l.sampleFormat != SAMPLEFORMAT_UINT) {
+        std::memcpy(out, in, count * 4);  // float or int32 as they are
+    } else if (l.bits == 32) {
+        for (std::size_t x = 0; x < count; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, in + 4 * x, 4);
+            const auto clipped = static_cast<std::int32_t>(std::min<std::uint32_t>(v, 0x7FFFFFFF));
+            std::memcpy(out + 4 * x, &clipped, 4);
+        }
+    } else {
+        for (std::size_t x = 0; x < count; ++x) {
+            std::int16_t v;
+            std::memcpy(&v, in + 2 * x, 2);
+            const std::int32_t wide = v;
+            std::memcpy(out + 4 * x, &wide, 4);
+        }
+    }
+}
+
+// `count` pixels of stored samples, packed from the first bit of `in` (a row
+// of a strip or of a tile), into `mode` at `out`.
+void convertPixels(const TiffLayout& l, PixelMode mode, const std::uint8_t* in, std::uint8_t* out, std::size_t count) {
+    if (mode == PixelMode::I || mode == PixelMode::F) {
+        convertWideGrey(l, in, out, count);
+        return;
+    }
+    const bool inverted = l.photometric == PHOTOMETRIC_MINISWHITE;
+    const bool associated = l.firstExtra == EXTRASAMPLE_ASSOCALPHA;
+    const int bits = l.bits;
+    const std::size_t spp = l.samples;
+    for (std::size_t x = 0; x < count; ++x) {
+        const std::size_t s = x * spp;
+        switch (mode) {
+            case PixelMode::Bilevel:
+            case PixelMode::L: {
+                const std::uint8_t v = to8Bit(sampleAt(in, s, bits), bits);
+                out[x] = inverted ? static_cast<std::uint8_t>(255 - v) : v;
+                break;
             }
-        } else {
-            for (std::size_t x = 0; x < width; ++x) {
-                std::int16_t v;
-                std::memcpy(&v, in + 2 * x, 2);
-                const std::int32_t wide = v;
-                std::memcpy(out + 4 * x, &wide, 4);
+            case PixelMode::I16: {
+                unsigned v = sampleAt(in, s, 16);
+                if (inverted) v = 65535 - v;
+                const auto v16 = static_cast<std::uint16_t>(v);
+                std::memcpy(out + 2 * x, &v16, 2);
+                break;
+            }
+            case PixelMode::LA: {
+                const std::uint8_t a = in[s + 1];
+                std::uint8_t v = associated ? unpremultiply(in[s], a) : in[s];
+                out[2 * x] = inverted ? static_cast<std::uint8_t>(255 - v) : v;
+                out[2 * x + 1] = a;
+                break;
+            }
+            case PixelMode::P: out[x] = static_cast<std::uint8_t>(sampleAt(in, s, bits)); break;
+            case PixelMode::RGB:
+                for (int c = 0; c < 3; ++c) out[3 * x + c] = to8Bit(sampleAt(in, s + c, bits), bits);
+                break;
+            case PixelMode::RGBA: {
+                const std::uint8_t a = to8Bit(sampleAt(in, s + 3, bits), bits);
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint8_t v = to8Bit(sampleAt(in, s + c, bits), bits);
+                    out[4 * x + c] = associated ? unpremultiply(v, a) : v;
+                }
+                out[4 * x + 3] = a;
+                break;
+            }
+            case PixelMode::CMYK:
+                for (int c = 0; c < 4; ++c) out[4 * x + c] = to8Bit(sampleAt(in, s + c, bits), bits);
+                break;
+            case PixelMode::I:
+            case PixelMode::F: break;  // converted above
+        }
+    }
+}
+
+// Strips of up to this many decoded bytes are read whole: libtiff decodes a
+// whole strip faster (deflate goes to libdeflate), and its JBIG codec decodes
+// nothing less. Larger ones are read a row at a time, so that a strip that
+// claims many more rows than its few bytes hold fails at its first row having
+// cost one row, not a copy of the picture.
+constexpr std::uint64_t kWholeStripBytes = std::uint64_t{4} << 20;
+
+void readStrips(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory& memory, Picture& picture) {
+    const std::uint64_t scanline = TIFFScanlineSize64(tif);
+    if (scanline == 0) throw readFailure(memory, "invalid row size");
+    const auto rowBytes = static_cast<std::size_t>(scanline);
+    std::uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.height);
+    const bool wholeStrips = l.compression == COMPRESSION_JBIG || rowsPerStrip * scanline <= kWholeStripBytes;
+    std::vector<std::uint8_t> rows(rowBytes * (wholeStrips ? rowsPerStrip : 1));
+    for (std::uint32_t first = 0, count = 0; first < l.height; first += count) {
+        count = wholeStrips ? std::min(rowsPerStrip, l.height - first) : 1;
+        const auto wanted = static_cast<tmsize_t>(count * rowBytes);
+        const bool read = wholeStrips ? TIFFReadEncodedStrip(tif, first / rowsPerStrip, rows.data(), wanted) == wanted
+                                      : TIFFReadScanline(tif, rows.data(), first, 0) >= 0;
+        if (!read) throw readFailure(memory, "image file is truncated");
+        for (std::uint32_t r = 0; r < count; ++r)
+            convertPixels(l, mode, rows.data() + r * rowBytes, picture.row(static_cast<int>(first + r)), l.width);
+    }
+}
+
+// A tile at a time, each into its place in the picture.
+void readTiles(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory& memory, Picture& picture) {
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    checkPictureSize(tileWidth, tileHeight);
+    const std::uint64_t pixelBits = static_cast<std::uint64_t>(l.bits) * l.samples;
+    // Tiles far larger than the picture are a lie about the size.
+    if (static_cast<std::uint64_t>(tileWidth) * tileHeight > 4ull * l.width * l.height + (1u << 20) ||
+        (tileWidth * pixelBits) % 8 != 0)
+        throw readFailure(memory, "unsupported tile size");
+    const std::uint64_t tileBytes = TIFFTileSize64(tif);
+    const std::uint64_t tileRowBytes = TIFFTileRowSize64(tif);
+    if (tileBytes == 0 || tileRowBytes == 0 || tileRowBytes * tileHeight > tileBytes)
+        throw readFailure(memory, "invalid tile size");
+    const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel(mode));
+    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+    for (std::uint32_t y = 0; y < l.height; y += tileHeight) {
+        for (std::uint32_t x = 0; x < l.width; x += tileWidth) {
+            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), tile.data(),
+                                    static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
+                throw readFailure(memory, "image file is truncated");
+            const std::uint32_t columns = std::min(tileWidth, l.width - x);
+            const std::uint32_t rows = std::min(tileHeight, l.height - y);
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                std::uint8_t* out = picture.row(static_cast<int>(y + r)) + x * pixelBytes;
+                convertPixels(l, mode, tile.data() + r * tileRowBytes, out, columns);
             }
         }
     }
@@ -408,90 +482,54 @@ void readWideGrey(const TiffLayout& l, const std::vector<std::uint8_t>& raw, std
 Picture readNative(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory& memory) {
     Picture picture(static_cast<int>(l.width), static_cast<int>(l.height), mode);
     if (mode == PixelMode::P) picture.palette = readColormap(tif, l.bits, memory);
-    std::size_t rowBytes = 0;
-    const std::vector<std::uint8_t> raw = readRawRows(tif, l, memory, rowBytes);
-    if (mode == PixelMode::I || mode == PixelMode::F) {
-        readWideGrey(l, raw, rowBytes, picture);
-        return picture;
-    }
-
-    const bool inverted = l.photometric == PHOTOMETRIC_MINISWHITE;
-    const bool associated = l.firstExtra == EXTRASAMPLE_ASSOCALPHA;
-    const int bits = l.bits;
-    const std::size_t spp = l.samples;
-    for (std::uint32_t y = 0; y < l.height; ++y) {
-        const std::uint8_t* in = raw.data() + y * rowBytes;
-        std::uint8_t* out = picture.row(static_cast<int>(y));
-        for (std::size_t x = 0; x < l.width; ++x) {
-            const std::size_t s = x * spp;
-            switch (mode) {
-                case PixelMode::Bilevel:
-                case PixelMode::L: {
-                    const std::uint8_t v = to8Bit(sampleAt(in, s, bits), bits);
-                    out[x] = inverted ? static_cast<std::uint8_t>(255 - v) : v;
-                    break;
-                }
-                case PixelMode::I16: {
-                    unsigned v = sampleAt(in, s, 16);
-                    if (inverted) v = 65535 - v;
-                    const auto v16 = static_cast<std::uint16_t>(v);
-                    std::memcpy(out + 2 * x, &v16, 2);
-                    break;
-                }
-                case PixelMode::LA: {
-                    const std::uint8_t a = in[s + 1];
-                    std::uint8_t v = associated ? unpremultiply(in[s], a) : in[s];
-                    out[2 * x] = inverted ? static_cast<std::uint8_t>(255 - v) : v;
-                    out[2 * x + 1] = a;
-                    break;
-                }
-                case PixelMode::P: out[x] = static_cast<std::uint8_t>(sampleAt(in, s, bits)); break;
-                case PixelMode::RGB:
-                    for (int c = 0; c < 3; ++c) out[3 * x + c] = to8Bit(sampleAt(in, s + c, bits), bits);
-                    break;
-                case PixelMode::RGBA: {
-                    const std::uint8_t a = to8Bit(sampleAt(in, s + 3, bits), bits);
-                    for (int c = 0; c < 3; ++c) {
-                        const std::uint8_t v = to8Bit(sampleAt(in, s + c, bits), bits);
-                        out[4 * x + c] = associated ? unpremultiply(v, a) : v;
-                    }
-                    out[4 * x + 3] = a;
-                    break;
-                }
-                case PixelMode::CMYK:
-                    for (int c = 0; c < 4; ++c) out[4 * x + c] = to8Bit(sampleAt(in, s + c, bits), bits);
-                    break;
-                case PixelMode::I:
-                case PixelMode::F: break;  // read above
-            }
-        }
-    }
+    if (TIFFIsTiled(tif))
+        readTiles(tif, l, mode, memory, picture);
+    else
+        readStrips(tif, l, mode, memory, picture);
     return picture;
 }
 
-// libtiff's general reader: any photometric and compression it knows, as RGBA.
+// libtiff's general reader: any photometric and compression it knows, as
+// RGBA. It decodes a band of one strip's or one tile's rows at a time, as its
+// whole-picture reader would, into a buffer of that band.
 Picture readThroughRgba(TIFF* tif, const TiffLayout& l, const TiffMemory& memory) {
     char why[1024] = {0};
     if (!TIFFRGBAImageOK(tif, why)) throw PictureError(std::string("cannot read TIFF data: ") + why);
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageBegin(&image, tif, 1, why)) throw PictureError(std::string("cannot read TIFF data: ") + why);
+    const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&image, TIFFRGBAImageEnd);
     // Rows in stored order, as for the other layouts: the orientation tag is not applied.
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+    image.req_orientation = orientation;
+    std::uint32_t bandRows = l.height;
+    if (TIFFIsTiled(tif))
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
+    bandRows = std::clamp<std::uint32_t>(bandRows, 1, l.height);
+
     const bool alpha = l.extraCount > 0;
     Picture picture(static_cast<int>(l.width), static_cast<int>(l.height), alpha ? PixelMode::RGBA : PixelMode::RGB);
-    std::vector<std::uint32_t> raster(static_cast<std::size_t>(l.width) * l.height);
-    if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), orientation, 1))
-        throw readFailure(memory, "cannot decode the picture");
     const int channels = alpha ? 4 : 3;
-    for (std::size_t i = 0; i < raster.size(); ++i) {
-        const std::uint32_t p = raster[i];  // alpha-premultiplied
-        const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
-        std::uint8_t* out = picture.data.data() + i * channels;
-        out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
-        out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
-        out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
-        if (alpha) {
-            for (int c = 0; c < 3; ++c) out[c] = unpremultiply(out[c], a);
-            out[3] = a;
+    std::vector<std::uint32_t> band(static_cast<std::size_t>(l.width) * bandRows);
+    for (std::uint32_t y = 0; y < l.height; y += bandRows) {
+        const std::uint32_t rows = std::min(bandRows, l.height - y);
+        image.row_offset = static_cast<int>(y);
+        image.col_offset = 0;
+        if (!TIFFRGBAImageGet(&image, band.data(), l.width, rows))
+            throw readFailure(memory, "cannot decode the picture");
+        std::uint8_t* out = picture.row(static_cast<int>(y));
+        for (std::size_t i = 0; i < static_cast<std::size_t>(l.width) * rows; ++i, out += channels) {
+            const std::uint32_t p = band[i];  // alpha-premultiplied
+            const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
+            out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
+            out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+            out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
+            if (alpha) {
+                for (int c = 0; c < 3; ++c) out[c] = unpremultiply(out[c], a);
+                out[3] = a;
+            }
         }
     }
     return picture;
@@ -541,7 +579,8 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
     TiffMemory memory;
     memory.input = data;
     memory.size = size;
-    TiffHandle tif = openTiff("memory", "rm", &memory, memory.messages, memoryRead, memoryWrite, memorySeek, memorySize);
+    TiffHandle tif =
+        openTiff("memory", "r", &memory, memory.messages, memoryRead, memoryWrite, memorySeek, memorySize, memoryMap);
     if (!tif) throw readFailure(memory, "not a TIFF file");
 
     TiffLayout layout = readLayout(tif.get(), memory);
@@ -561,7 +600,7 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
 
 void encodeTiff(const Picture& picture, ByteSink& out) {
     TiffSinkFile file(out);
-    TiffHandle tif = openTiff("output", "w", &file, file.messages, sinkRead, sinkWrite, sinkSeek, sinkSize);
+    TiffHandle tif = openTiff("output", "w", &file, file.messages, sinkRead, sinkWrite, sinkSeek, sinkSize, noMap);
     auto failure = [&file]() {
         file.abandoned = true;
         if (file.error) std::rethrow_exception(file.error);  // the sink's own error says most

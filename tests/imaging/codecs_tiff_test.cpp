@@ -8,6 +8,7 @@
 #include "codecs_main_fixtures.h"
 #include "imaging/atomic_file.h"
 #include "imaging/codecs.h"
+#include "support/child_process.h"
 
 using namespace imaging;
 using namespace codectest;
@@ -227,13 +228,22 @@ const TiffCase kTiffCases[] = {
     {"rgb_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, false, false, false, PixelMode::RGB, 0},
     {"rgb_deflate_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_ADOBE_DEFLATE, true, false, false,
      PixelMode::RGB, 0},
-    {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_PACKBITS, false, true, false, PixelMode::RGB,
-     0},
+    {"rgb_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, kNone, true, false, false, PixelMode::RGB, 0},
+    {"rgb_lzw_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, true, false, false, PixelMode::RGB, 0},
     {"rgb_16bit", PHOTOMETRIC_RGB, 16, 3, kNoExtra, kNone, false, false, false, PixelMode::RGB, 0},
     {"rgba_unassociated_tiled", PHOTOMETRIC_RGB, 8, 4, UA, kNone, true, false, false, PixelMode::RGBA, 0},
     {"rgba_associated", PHOTOMETRIC_RGB, 8, 4, AA, COMPRESSION_LZW, false, false, false, PixelMode::RGBA, 0},
-    // Through libtiff's RGBA reader, which premultiplies on the way.
+    // Separate planes go through libtiff's RGBA reader, which premultiplies
+    // alpha on the way and rounds 16-bit samples.
+    {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_PACKBITS, false, true, false, PixelMode::RGB,
+     0},
+    {"rgb_separate_planes_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, false, true, false, PixelMode::RGB,
+     0},
+    {"rgb_separate_planes_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, kNone, true, true, false, PixelMode::RGB, 0},
+    {"rgb_separate_planes_tiled_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, true, true, false,
+     PixelMode::RGB, 0},
     {"rgba_separate_planes", PHOTOMETRIC_RGB, 8, 4, UA, kNone, false, true, false, PixelMode::RGBA, 4},
+    {"rgba_16bit_separate_planes_tiled", PHOTOMETRIC_RGB, 16, 4, UA, kNone, true, true, false, PixelMode::RGBA, 4},
     {"cmyk", PHOTOMETRIC_SEPARATED, 8, 4, kNoExtra, COMPRESSION_LZW, false, false, false, PixelMode::CMYK, 0},
     {"ycbcr_jpeg", PHOTOMETRIC_YCBCR, 8, 3, kNoExtra, COMPRESSION_JPEG, false, false, false, PixelMode::RGB, 12},
 };
@@ -272,6 +282,39 @@ TEST(TiffCodec, AlphaIsWrittenUnassociated) {
     ASSERT_EQ(count, 1);
     EXPECT_EQ(kinds[0], EXTRASAMPLE_UNASSALPHA);
     TIFFClose(tif);
+}
+
+// Large strips are read a row at a time, but libtiff's JBIG codec decodes
+// whole strips only.
+TEST(TiffCodec, ReadsALargeJbigStripWhole) {
+    if (!TIFFIsCODECConfigured(COMPRESSION_JBIG)) GTEST_SKIP() << "libtiff without JBIG";
+    constexpr int width = 4800, height = 7200;  // 4.3 MB of packed rows in one strip
+    Picture expected(width, height, PixelMode::Bilevel);
+    Bytes packed(static_cast<std::size_t>(width / 8) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if ((x / 40 + y / 24) % 3 == 0) {  // ink: black on white
+                packed[static_cast<std::size_t>(y) * (width / 8) + x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            } else {
+                expected.data[static_cast<std::size_t>(y) * width + x] = 255;
+            }
+    QTemporaryDir dir;
+    const QString path = dir.filePath("jbig.tiff");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JBIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    const bool written = TIFFWriteEncodedStrip(tif, 0, packed.data(), static_cast<tmsize_t>(packed.size())) >= 0 &&
+                         TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    ASSERT_TRUE(written);
+    const Bytes tiff = readFile(path);
+    expectSamePicture(codec::decodeTiff(tiff.data(), tiff.size()), expected);
 }
 
 // ---- 32-bit grey: modes I and F ------------------------------------------------------
@@ -473,7 +516,10 @@ Bytes withTag(Bytes b, std::uint16_t tag, std::size_t index, std::uint32_t v) {
 TEST(TiffCodec, StripsOutsideTheFileOrShorterThanTheirRowsFail) {
     const Bytes twoStrips = encodePicture(makePicture(PixelMode::RGB, 200, 150), "tiff");  // 109 rows a strip
     const Bytes oneStrip = encodePicture(makePicture(PixelMode::L, 40, 30), "tiff");
-    const Bytes tiled = writeWithLibtiff(kTiffCases[13], 1);  // RGBA, uncompressed 16 x 16 tiles
+    const TiffCase& rgbaTiled = *std::find_if(std::begin(kTiffCases), std::end(kTiffCases), [](const TiffCase& c) {
+        return std::string(c.name) == "rgba_unassociated_tiled";
+    });
+    const Bytes tiled = writeWithLibtiff(rgbaTiled, 1);  // RGBA, uncompressed 16 x 16 tiles
     ASSERT_EQ(tagValue(twoStrips, TIFFTAG_ROWSPERSTRIP), 109u);
     ASSERT_EQ(tagValue(tiled, TIFFTAG_TILEWIDTH), 16u);
     for (const Bytes* good : {&twoStrips, &oneStrip, &tiled})
@@ -510,6 +556,103 @@ TEST(TiffCodec, StripsOutsideTheFileOrShorterThanTheirRowsFail) {
         }
     }
 }
+
+// ---- what a read costs ----------------------------------------------------------------
+
+// A header that claims a large picture over strips or tiles of 12 bytes each:
+// a few kilobytes that fail at their first row, as a 186-byte file claiming
+// 13370 x 13380 16-bit RGBA over one strip does.
+struct ClaimCase {
+    const char* name;
+    std::uint16_t photometric;
+    std::uint16_t bits;
+    std::uint16_t samples;
+    std::uint16_t sampleFormat;
+    int extra;
+    bool separatePlanes;
+    std::uint32_t rowsPerStrip;  // 0: tiles of 256 x 256
+    PixelMode mode;              // what the reader makes of it
+};
+
+void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::uint32_t kClaimedSide = 4096;
+
+Bytes claimingTiff(const ClaimCase& c) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("claim.tiff");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kClaimedSide);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kClaimedSide);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    if (c.extra != kNoExtra) {
+        const std::uint16_t kind = static_cast<std::uint16_t>(c.extra);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    std::vector<std::uint16_t> colormap(3 * 256, 0);
+    if (c.photometric == PHOTOMETRIC_PALETTE)
+        TIFFSetField(tif, TIFFTAG_COLORMAP, colormap.data(), colormap.data() + 256, colormap.data() + 512);
+    const bool tiled = c.rowsPerStrip == 0;
+    if (tiled) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 256);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 256);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    }
+    std::uint8_t data[12] = {0x80};  // a clear code, then codes for a few zero bytes
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    bool ok = true;
+    for (std::uint32_t i = 0; i < count && ok; ++i)
+        ok = (tiled ? TIFFWriteRawTile(tif, i, data, sizeof data) : TIFFWriteRawStrip(tif, i, data, sizeof data)) ==
+             static_cast<tmsize_t>(sizeof data);
+    ok = ok && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return ok ? readFile(path) : Bytes();
+}
+
+class TiffClaims : public ::testing::TestWithParam<ClaimCase> {};
+
+// The read fails at the first strip or tile within the picture and 8 MiB
+// more: room for a row, a tile or a band of rows, not for a copy of the whole
+// picture's samples as stored or as RGBA (16 MiB and up here).
+TEST_P(TiffClaims, FailAtTheFirstStripWithinThePicturePlusEightMiB) {
+    if (!testsupport::addressSpaceCanBeLimited()) GTEST_SKIP() << "the address space cannot be limited here";
+    const ClaimCase& c = GetParam();
+    const Bytes tiff = claimingTiff(c);
+    ASSERT_FALSE(tiff.empty());
+    ASSERT_LT(tiff.size(), 16384u);
+    const std::size_t picture = std::size_t{kClaimedSide} * kClaimedSide * bytesPerPixel(c.mode);
+    const std::string outcome = testsupport::runInChild([&] {
+        const std::string limited = testsupport::limitAddressSpace(picture + (8u << 20));
+        if (!limited.empty()) return limited;
+        try {
+            codec::decodeTiff(tiff.data(), tiff.size());
+            return std::string("read as a picture");
+        } catch (const PictureError& e) {
+            return std::string(std::strstr(e.what(), "cannot read TIFF data") ? "" : e.what());
+        }
+    });
+    EXPECT_EQ(outcome, "");
+}
+
+const ClaimCase kClaimCases[] = {
+    {"rgba_16bit", PHOTOMETRIC_RGB, 16, 4, SAMPLEFORMAT_UINT, UA, false, kClaimedSide, PixelMode::RGBA},
+    {"cmyk_16bit", PHOTOMETRIC_SEPARATED, 16, 4, SAMPLEFORMAT_UINT, kNoExtra, false, kClaimedSide, PixelMode::CMYK},
+    {"grey_16bit", PHOTOMETRIC_MINISBLACK, 16, 1, SAMPLEFORMAT_UINT, kNoExtra, false, kClaimedSide, PixelMode::I16},
+    {"float", PHOTOMETRIC_MINISBLACK, 32, 1, SAMPLEFORMAT_IEEEFP, kNoExtra, false, kClaimedSide, PixelMode::F},
+    {"palette_8bit", PHOTOMETRIC_PALETTE, 8, 1, SAMPLEFORMAT_UINT, kNoExtra, false, kClaimedSide, PixelMode::P},
+    {"rgb_tiled", PHOTOMETRIC_RGB, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, false, 0, PixelMode::RGB},
+    {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, true, 16, PixelMode::RGB},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffClaims, ::testing::ValuesIn(kClaimCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- writing into a sink ----------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -66,6 +67,32 @@ std::string limitFileSize(unsigned long bytes) {
     const rlimit limit{bytes, bytes};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("setrlimit: ") + std::strerror(errno);
     return std::string();
+}
+
+std::string limitAddressSpace(unsigned long extra) {
+    unsigned long pages = 0;  // the first field of statm: the address space mapped now
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    const bool read = statm && std::fscanf(statm, "%lu", &pages) == 1;
+    if (statm) std::fclose(statm);
+    if (!read) return "cannot read /proc/self/statm";
+    const unsigned long bytes = pages * static_cast<unsigned long>(::sysconf(_SC_PAGESIZE)) + extra;
+    const rlimit limit{bytes, bytes};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("setrlimit: ") + std::strerror(errno);
+    return std::string();
+}
+
+bool addressSpaceCanBeLimited() {
+#if defined(__SANITIZE_ADDRESS__)
+    return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return false;
+#else
+    return true;
+#endif
+#else
+    return true;
+#endif
 }
 
 std::string dropRoot() {

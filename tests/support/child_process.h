@@ -1,6 +1,6 @@
 #pragma once
 // Runs a piece of a test in a forked child, for what cannot be undone in the
-// test process: a file-size limit, dropped privileges.
+// test process: a file-size or address-space limit, dropped privileges.
 #include <functional>
 #include <string>
 
@@ -14,6 +14,15 @@ std::string runInChild(const std::function<std::string()>& body);
 // In the child: writes past `bytes` fail with EFBIG instead of killing the
 // process (SIGXFSZ is ignored). Returns what went wrong, or the empty text.
 std::string limitFileSize(unsigned long bytes);
+
+// In the child: allocations that would take the address space past what it
+// maps now plus `extra` bytes fail (std::bad_alloc) instead of succeeding.
+// Returns what went wrong, or the empty text.
+std::string limitAddressSpace(unsigned long extra);
+
+// False under AddressSanitizer, which maps terabytes of shadow memory up
+// front: there no allocation succeeds under a limit.
+bool addressSpaceCanBeLimited();
 
 // In the child: when running as root, become the unprivileged user "nobody"
 // (uid and gid 65534), so that file permissions apply. Returns what went

@@ -268,11 +268,12 @@ void writeTiffPage(TIFF* tif, const TiffPage& p) {
             libraryFailed("libtiff tiles");
         const tmsize_t tileBytes = TIFFTileSize(tif);
         const Bytes tile = gradient(static_cast<int>(tileBytes), 1, 1);
-        for (std::uint32_t y = 0; y < p.height; y += p.tileSide)
-            for (std::uint32_t x = 0; x < p.width; x += p.tileSide)
-                if (TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), const_cast<std::uint8_t*>(tile.data()),
-                                         tileBytes) < 0)
-                    libraryFailed("libtiff tile");
+        for (std::size_t plane = 0; plane < planes; ++plane)
+            for (std::uint32_t y = 0; y < p.height; y += p.tileSide)
+                for (std::uint32_t x = 0; x < p.width; x += p.tileSide)
+                    if (TIFFWriteEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, static_cast<std::uint16_t>(plane)),
+                                             const_cast<std::uint8_t*>(tile.data()), tileBytes) < 0)
+                        libraryFailed("libtiff tile");
     } else {
         if (!TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.rowsPerStrip)) libraryFailed("libtiff strips");
         const Bytes pixels = gradient(static_cast<int>(rowBytes), static_cast<int>(p.height), 1);
@@ -534,6 +535,9 @@ std::vector<Variant> libraryVariants() {
     TiffPage planar;
     planar.planar = PLANARCONFIG_SEPARATE, planar.compression = COMPRESSION_PACKBITS;
     tiff("tiff_planar_packbits", {planar});
+    TiffPage planarTiled;
+    planarTiled.width = 40, planarTiled.height = 24, planarTiled.tileSide = 16, planarTiled.planar = PLANARCONFIG_SEPARATE;
+    tiff("tiff_planar_tiled", {planarTiled});
     TiffPage jpegYcbcr;
     jpegYcbcr.width = 32, jpegYcbcr.height = 32, jpegYcbcr.rowsPerStrip = 16, jpegYcbcr.compression = COMPRESSION_JPEG;
     jpegYcbcr.photometric = PHOTOMETRIC_YCBCR;
