@@ -11,7 +11,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
   qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools
   libgl-dev
-  libjpeg62-turbo-dev libpng-dev libwebp-dev libtiff-dev zlib1g-dev
+  libjpeg62-turbo-dev libpng-dev libwebp-dev libtiff-dev libjbig-dev zlib1g-dev
   libopencv-core-dev libopencv-imgproc-dev
   libcurl4-openssl-dev ca-certificates
   nlohmann-json3-dev libcpp-httplib-dev

@@ -10,6 +10,9 @@
 // profile is kept both ways. libtiff's messages are collected per file for
 // the error text instead of going to stderr. No C++ exception may cross
 // libtiff's frames: the callbacks catch everything and report failure.
+extern "C" {
+#include <jbig.h>  // a C header without its own extern "C"
+}
 #include <tiffio.h>
 
 #include <algorithm>
@@ -261,6 +264,36 @@ std::optional<PixelMode> nativeMode(const TiffLayout& l) {
     }
 }
 
+std::uint32_t bigEndian32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+// libjbig sizes its buffers from a stream's own header and ends the process
+// when it cannot have them, or decodes for ever what it can: a stream must
+// claim one plane and no more than the picture it lies in. The header is
+// read as libtiff hands it to libjbig: bits reversed where the fill order
+// asks for it, and a height that a NEWLEN marker lowers taken as lowered.
+void checkJbigStream(TIFF* tif, const TiffLayout& l, const std::uint8_t* data, std::uint64_t bytes,
+                     const std::string& where) {
+    constexpr std::size_t kHeaderBytes = 20;
+    constexpr std::uint8_t kVariableLength = 0x20;
+    if (bytes < kHeaderBytes) throw PictureError("cannot read TIFF data: " + where + " is too short for JBIG data");
+    std::uint16_t fillOrder = FILLORDER_MSB2LSB;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
+    const bool reversed = fillOrder == FILLORDER_MSB2LSB;
+    std::vector<std::uint8_t> header(data, data + kHeaderBytes);
+    if (reversed) TIFFReverseBits(header.data(), static_cast<tmsize_t>(header.size()));
+    std::uint32_t height = bigEndian32(&header[8]);
+    if ((header[19] & kVariableLength) && height > l.height) {
+        std::vector<std::uint8_t> stream(data, data + bytes);
+        if (reversed) TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
+        jbg_newlen(stream.data(), stream.size());
+        height = bigEndian32(&stream[8]);
+    }
+    if (header[2] != 1 || bigEndian32(&header[4]) > l.width || height > l.height)
+        throw PictureError("cannot read TIFF data: " + where + " holds a JBIG image larger than the picture");
+}
+
 // Every strip or tile of the page must lie inside the file, and an
 // uncompressed one must hold all the bytes its rows need: libtiff reads an
 // uncompressed strip whole whatever its byte count says, so a strip that a
@@ -285,6 +318,8 @@ void checkStripData(TIFF* tif, const TiffLayout& l, std::uint64_t fileSize, cons
             throw PictureError("cannot read TIFF data: " + kind + std::to_string(i) + " has no data");
         if (offset > fileSize || bytes > fileSize - offset)
             throw PictureError("cannot read TIFF data: " + kind + std::to_string(i) + " lies outside the file");
+        if (l.compression == COMPRESSION_JBIG)
+            checkJbigStream(tif, l, memory.input + offset, bytes, kind + std::to_string(i));
         if (l.compression != COMPRESSION_NONE) continue;
         const std::uint32_t first = (i % stripsPerPlane) * rowsPerStrip;
         const std::uint64_t needed =

@@ -284,6 +284,26 @@ TEST(TiffCodec, AlphaIsWrittenUnassociated) {
     TIFFClose(tif);
 }
 
+// A bi-level TIFF of one JBIG strip, written by libtiff's own encoder.
+Bytes jbigTiff(int width, int height, const Bytes& packed) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("jbig.tiff");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return Bytes();
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JBIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    const bool written = TIFFWriteEncodedStrip(tif, 0, const_cast<std::uint8_t*>(packed.data()),
+                                               static_cast<tmsize_t>(packed.size())) >= 0 &&
+                         TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return written ? readFile(path) : Bytes();
+}
+
 // Large strips are read a row at a time, but libtiff's JBIG codec decodes
 // whole strips only.
 TEST(TiffCodec, ReadsALargeJbigStripWhole) {
@@ -298,8 +318,110 @@ TEST(TiffCodec, ReadsALargeJbigStripWhole) {
             } else {
                 expected.data[static_cast<std::size_t>(y) * width + x] = 255;
             }
+    const Bytes tiff = jbigTiff(width, height, packed);
+    ASSERT_FALSE(tiff.empty());
+    expectSamePicture(codec::decodeTiff(tiff.data(), tiff.size()), expected);
+}
+
+// Where the first strip of a TIFF lies: its JBIG stream, in the TIFF's bit order.
+struct StripPlace {
+    std::size_t offset = 0;
+    std::size_t bytes = 0;
+};
+
+StripPlace firstStrip(const Bytes& tiff) {
     QTemporaryDir dir;
-    const QString path = dir.filePath("jbig.tiff");
+    const QString path = dir.filePath("probe.tiff");
+    if (!writeFile(path, tiff)) return {};
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    if (!tif) return {};
+    const StripPlace place{static_cast<std::size_t>(TIFFGetStrileOffset(tif, 0)),
+                           static_cast<std::size_t>(TIFFGetStrileByteCount(tif, 0))};
+    TIFFClose(tif);
+    return place;
+}
+
+void putBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+struct JbigClaim {
+    const char* name;
+    std::uint8_t planes;
+    std::uint32_t width;
+    std::uint32_t height;
+    bool variableLength;  // the header's height may be lowered by a later marker
+};
+
+// libjbig sizes its buffers from the stream's own header and ends the process
+// when it cannot have them: a stream that claims more than the picture it
+// lies in is refused before it is decoded.
+TEST(TiffCodec, JbigStreamClaimingMoreThanThePictureIsRefused) {
+    if (!TIFFIsCODECConfigured(COMPRESSION_JBIG)) GTEST_SKIP() << "libtiff without JBIG";
+    constexpr int width = 64, height = 48;
+    const Bytes sound = jbigTiff(width, height, Bytes(width / 8 * height, 0x0F));
+    ASSERT_FALSE(sound.empty());
+    const std::size_t header = firstStrip(sound).offset;
+    ASSERT_GT(header, 0u);
+    // libtiff stores JBIG data with each byte's bits reversed (fill order 1).
+    Bytes bih(sound.begin() + header, sound.begin() + header + 20);
+    TIFFReverseBits(bih.data(), static_cast<tmsize_t>(bih.size()));
+    ASSERT_EQ(bih[2], 1) << "one plane";
+    const JbigClaim claims[] = {
+        {"huge width", 1, 0x7FFFFFF0u, height, false},
+        {"huge height", 1, width, 0xFFFFFFF0u, false},
+        {"huge height, variable length", 1, width, 0xFFFFFFF0u, true},
+        {"many planes", 255, width, height, false},
+        {"one column more", 1, width + 1, height, false},
+    };
+    for (const JbigClaim& c : claims) {
+        Bytes claimed = bih;
+        claimed[2] = c.planes;
+        putBigEndian32(claimed, 4, c.width);
+        putBigEndian32(claimed, 8, c.height);
+        if (c.variableLength) claimed[19] |= 0x20;
+        TIFFReverseBits(claimed.data(), static_cast<tmsize_t>(claimed.size()));
+        Bytes tiff = sound;
+        std::copy(claimed.begin(), claimed.end(), tiff.begin() + header);
+        const std::string outcome = testsupport::runInChild([&] {
+            // Without the check, libjbig takes what it can get and decodes for
+            // ever: a bounded address space makes it fail (abort) at once.
+            if (testsupport::addressSpaceCanBeLimited()) {
+                const std::string limited = testsupport::limitAddressSpace(std::size_t{256} << 20);
+                if (!limited.empty()) return limited;
+            }
+            try {
+                codec::decodeTiff(tiff.data(), tiff.size());
+                return std::string("read as a picture");
+            } catch (const PictureError& e) {
+                return std::string(std::strstr(e.what(), "cannot read TIFF data") ? "" : e.what());
+            }
+        });
+        EXPECT_EQ(outcome, "") << c.name;
+    }
+}
+
+// A stream of variable length may claim more rows in its header than it
+// holds, as long as a NEWLEN marker gives the real height: libtiff lowers the
+// header's height by that marker before decoding, and so does the check.
+TEST(TiffCodec, JbigStreamWhoseNewlenMarkerGivesThePicturesHeightIsRead) {
+    if (!TIFFIsCODECConfigured(COMPRESSION_JBIG)) GTEST_SKIP() << "libtiff without JBIG";
+    constexpr int width = 64, height = 48;
+    Bytes packed(width / 8 * height);
+    for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = static_cast<std::uint8_t>(i * 37);
+    const Bytes sound = jbigTiff(width, height, packed);
+    const StripPlace strip = firstStrip(sound);
+    ASSERT_GT(strip.bytes, 20u);
+    Bytes stream(sound.begin() + strip.offset, sound.begin() + strip.offset + strip.bytes);
+    TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
+    putBigEndian32(stream, 8, 0xFFFFFFF0u);
+    stream[19] |= 0x20;  // variable length
+    const std::uint8_t newlen[] = {0xFF, 0x05, 0, 0, 0, height};
+    stream.insert(stream.end(), std::begin(newlen), std::end(newlen));
+    TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("newlen.tiff");
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     ASSERT_NE(tif, nullptr);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -309,12 +431,15 @@ TEST(TiffCodec, ReadsALargeJbigStripWhole) {
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JBIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-    const bool written = TIFFWriteEncodedStrip(tif, 0, packed.data(), static_cast<tmsize_t>(packed.size())) >= 0 &&
-                         TIFFWriteDirectory(tif);
+    const bool written =
+        TIFFWriteRawStrip(tif, 0, stream.data(), static_cast<tmsize_t>(stream.size())) ==
+            static_cast<tmsize_t>(stream.size()) &&
+        TIFFWriteDirectory(tif);
     TIFFClose(tif);
     ASSERT_TRUE(written);
     const Bytes tiff = readFile(path);
-    expectSamePicture(codec::decodeTiff(tiff.data(), tiff.size()), expected);
+    const Bytes plain = sound;
+    expectSamePicture(codec::decodeTiff(tiff.data(), tiff.size()), codec::decodeTiff(plain.data(), plain.size()));
 }
 
 // ---- 32-bit grey: modes I and F ------------------------------------------------------
