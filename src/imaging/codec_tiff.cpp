@@ -294,6 +294,19 @@ void checkJbigStream(TIFF* tif, const TiffLayout& l, const std::uint8_t* data, s
         throw PictureError("cannot read TIFF data: " + where + " holds a JBIG image larger than the picture");
 }
 
+// Most bits a pixel may have as stored: four 32-bit samples (RGBA in floats).
+// libtiff decodes a strip or tile whole for its RGBA reader, so a few bytes
+// claiming thousands of samples a pixel would cost gigabytes for a picture
+// of a few pixels.
+constexpr std::uint32_t kMaxStoredBitsPerPixel = 128;
+
+void checkStoredPixel(const TiffLayout& l) {
+    if (std::uint32_t{l.bits} * l.samples > kMaxStoredBitsPerPixel)
+        throw PictureError("cannot read TIFF data: " + std::to_string(l.samples) + " samples of " +
+                           std::to_string(l.bits) + " bits a pixel are more than " +
+                           std::to_string(kMaxStoredBitsPerPixel) + " bits");
+}
+
 // Every strip or tile of the page must lie inside the file, and an
 // uncompressed one must hold all the bytes its rows need: libtiff reads an
 // uncompressed strip whole whatever its byte count says, so a strip that a
@@ -620,6 +633,7 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
 
     TiffLayout layout = readLayout(tif.get(), memory);
     checkPictureSize(layout.width, layout.height);
+    checkStoredPixel(layout);
     checkStripData(tif.get(), layout, size, memory);
     if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR) {
         // libjpeg converts to RGB for us.

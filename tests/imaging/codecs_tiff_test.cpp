@@ -779,6 +779,55 @@ const ClaimCase kClaimCases[] = {
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffClaims, ::testing::ValuesIn(kClaimCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A small RGB picture of 16-bit samples with `extras` samples more a pixel, the
+// first of them alpha.
+Bytes rgbWithExtraSamples(std::uint16_t extras) {
+    constexpr int width = 4, height = 2;
+    const std::uint16_t samples = 3 + extras;
+    QTemporaryDir dir;
+    const QString path = dir.filePath("extras.tiff");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<std::uint16_t> kinds(extras, EXTRASAMPLE_UNSPECIFIED);
+    kinds[0] = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extras, kinds.data());
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+    std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height * samples, 0xFFFF);
+    const auto bytes = static_cast<tmsize_t>(pixels.size() * 2);
+    const bool ok = TIFFWriteEncodedStrip(tif, 0, pixels.data(), bytes) == bytes && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return ok ? readFile(path) : Bytes();
+}
+
+// libtiff decodes a strip whole for its RGBA reader: a pixel of thousands of
+// samples would make a strip of a few rows cost gigabytes. Up to 128 bits a
+// pixel are read.
+TEST(TiffCodec, PixelsOfMoreThan128StoredBitsAreRefused) {
+    const struct {
+        std::uint16_t extras;
+        bool read;
+    } cases[] = {{5, true}, {6, false}, {997, false}};
+    for (const auto& c : cases) {
+        const Bytes tiff = rgbWithExtraSamples(c.extras);
+        ASSERT_FALSE(tiff.empty()) << c.extras;
+        try {
+            const Picture picture = codec::decodeTiff(tiff.data(), tiff.size());
+            EXPECT_TRUE(c.read) << c.extras << " extra samples read";
+            EXPECT_EQ(picture.mode, PixelMode::RGBA);
+        } catch (const PictureError& e) {
+            EXPECT_FALSE(c.read) << c.extras << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find("bits a pixel are more than 128 bits"), std::string::npos)
+                << e.what();
+        }
+    }
+}
+
 // ---- writing into a sink ----------------------------------------------------------------
 
 // Records the writes; fails (as a full disk does) once `limit` bytes would be passed.
