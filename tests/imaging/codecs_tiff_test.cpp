@@ -284,8 +284,9 @@ TEST(TiffCodec, AlphaIsWrittenUnassociated) {
     TIFFClose(tif);
 }
 
-// A bi-level TIFF of one JBIG strip, written by libtiff's own encoder.
-Bytes jbigTiff(int width, int height, const Bytes& packed) {
+// A bi-level TIFF of one JBIG strip: `data` is the packed rows, which
+// libtiff's own encoder compresses, or with `raw` the strip's stream itself.
+Bytes jbigTiff(int width, int height, const Bytes& data, bool raw = false) {
     QTemporaryDir dir;
     const QString path = dir.filePath("jbig.tiff");
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
@@ -297,9 +298,11 @@ Bytes jbigTiff(int width, int height, const Bytes& packed) {
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JBIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-    const bool written = TIFFWriteEncodedStrip(tif, 0, const_cast<std::uint8_t*>(packed.data()),
-                                               static_cast<tmsize_t>(packed.size())) >= 0 &&
-                         TIFFWriteDirectory(tif);
+    auto* bytes = const_cast<std::uint8_t*>(data.data());
+    const auto size = static_cast<tmsize_t>(data.size());
+    const bool written =
+        (raw ? TIFFWriteRawStrip(tif, 0, bytes, size) == size : TIFFWriteEncodedStrip(tif, 0, bytes, size) >= 0) &&
+        TIFFWriteDirectory(tif);
     TIFFClose(tif);
     return written ? readFile(path) : Bytes();
 }
@@ -419,27 +422,9 @@ TEST(TiffCodec, JbigStreamWhoseNewlenMarkerGivesThePicturesHeightIsRead) {
     const std::uint8_t newlen[] = {0xFF, 0x05, 0, 0, 0, height};
     stream.insert(stream.end(), std::begin(newlen), std::end(newlen));
     TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath("newlen.tiff");
-    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
-    ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JBIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
-    const bool written =
-        TIFFWriteRawStrip(tif, 0, stream.data(), static_cast<tmsize_t>(stream.size())) ==
-            static_cast<tmsize_t>(stream.size()) &&
-        TIFFWriteDirectory(tif);
-    TIFFClose(tif);
-    ASSERT_TRUE(written);
-    const Bytes tiff = readFile(path);
-    const Bytes plain = sound;
-    expectSamePicture(codec::decodeTiff(tiff.data(), tiff.size()), codec::decodeTiff(plain.data(), plain.size()));
+    const Bytes tiff = jbigTiff(width, height, stream, true);
+    ASSERT_FALSE(tiff.empty());
+    expectSamePicture(codec::decodeTiff(tiff.data(), tiff.size()), codec::decodeTiff(sound.data(), sound.size()));
 }
 
 // ---- 32-bit grey: modes I and F ------------------------------------------------------
