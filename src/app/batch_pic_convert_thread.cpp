@@ -29,11 +29,14 @@ void BatchPicConvertThread::run() {
         // Every directory exists before the first file is written, so nothing
         // this batch writes inside the source tree is taken by it.
         const std::vector<BPicAttr> items = scanBatchPictures(srcDir, tarDir, srcExt, tarExt);
-        // With the target above or below the source, a target can land on a
-        // file the batch reads (source W/in, target W: in/in/a.jpg goes to
-        // in/a.jpg); that original must not be lost.
-        std::set<std::string> sources;
-        for (const BPicAttr& item : items) sources.insert(realPath(item.srcPic));
+        // With the target above or below the source, or the source directory
+        // itself under another path (a bind mount, another letter case), a
+        // target can land on a file the batch reads (source W/in, target W:
+        // in/in/a.jpg goes to in/a.jpg); that original must not be lost.
+        // A target that does not exist yet is no source.
+        std::set<FileIdentity> sources;
+        for (const BPicAttr& item : items)
+            if (const auto source = fileIdentity(item.srcPic)) sources.insert(*source);
 
         tlibrary::ImageConvert engine(api_url_imagehd.toStdString());
         engine.setCancelFlag(cancel);
@@ -47,7 +50,8 @@ void BatchPicConvertThread::run() {
             fileParams.set("srcpic", item.srcPic);
             fileParams.set("tarpic", item.tarPic);
             if (pbbThread) pbbThread->setHint(QString::fromStdString(item.picName));
-            if (sources.count(realPath(item.tarPic)) != 0) {
+            const auto target = fileIdentity(item.tarPic);
+            if (target && sources.count(*target) != 0) {
                 last = {false, tlibrary::CODE_UNEXPECTED,
                         "not written: '" + item.tarPic + "' is a source file of this batch"};
                 break;

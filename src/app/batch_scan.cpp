@@ -1,5 +1,7 @@
 #include "app/batch_scan.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -59,6 +61,25 @@ std::string realPath(const std::string& _path) {
     if (ec) return fs::path(_path).lexically_normal().string();
     const fs::path real = fs::weakly_canonical(absolute, ec);
     return (ec ? absolute.lexically_normal() : real).string();
+}
+
+std::optional<FileIdentity> fileIdentity(const std::string& _path) {
+    struct stat info {};
+    if (_path.empty() || ::stat(_path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+bool sameDirectory(const std::string& _first, const std::string& _second) {
+    const std::optional<FileIdentity> first = fileIdentity(_first);
+    const std::optional<FileIdentity> second = fileIdentity(_second);
+    if (first && second) return *first == *second;
+    // What does not exist yet can only be told by its text; a trailing "/" changes nothing.
+    const auto text = [](const std::string& path) {
+        std::string real = realPath(path);
+        while (real.size() > 1 && real.back() == '/') real.pop_back();
+        return real;
+    };
+    return text(_first) == text(_second);
 }
 
 std::vector<BPicAttr> scanBatchPictures(const std::string& _srcDir, const std::string& _tarDir,

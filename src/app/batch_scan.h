@@ -1,6 +1,7 @@
 #pragma once
 // The first phase of a batch: find the files to convert below a source
 // directory and create their mirrored directories below the target.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,27 @@ std::string joinPath(const std::string& _first, const std::string& _second);
 // `_path` made absolute, "." and ".." resolved and symbolic links resolved as
 // far as it exists: the part that does not exist yet is joined on as written.
 std::string realPath(const std::string& _path);
+
+// What a path leads to (links followed), known by device and inode, not by
+// the text of a path: a bind mount, a name in another letter case on a file
+// system that ignores case, or a link give one file or directory several
+// paths, even several real paths.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+
+    bool operator==(const FileIdentity& other) const { return device == other.device && inode == other.inode; }
+    bool operator<(const FileIdentity& other) const {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
+};
+
+// None when nothing can be looked up at `_path` (it does not exist).
+std::optional<FileIdentity> fileIdentity(const std::string& _path);
+
+// Whether two directory texts name one directory: by identity where both
+// exist, otherwise by their real paths.
+bool sameDirectory(const std::string& _first, const std::string& _second);
 
 // Walks `_srcDir` top-down (directory listing order, symbolic links to
 // directories not entered, directories that cannot be listed skipped) for

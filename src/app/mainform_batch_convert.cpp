@@ -1,16 +1,5 @@
-#include <QDir>
-
 #include "app/batch_scan.h"
 #include "app/mainform.h"
-
-namespace {
-
-// The real path of a directory text, without a trailing separator.
-QString realPath(const QString& dir) {
-    return QDir::cleanPath(QString::fromStdString(::realPath(dir.toStdString())));
-}
-
-}  // namespace
 
 std::pair<bool, tlibrary::ConvertParams> MainForm::checkBatchPicConvConvert() {
     tlibrary::ConvertParams record = newConvertParams(true);
@@ -33,7 +22,7 @@ std::pair<bool, tlibrary::ConvertParams> MainForm::checkBatchPicConvConvert() {
         showErrorBox(tr("choose_converted_save_directory"));
         return {false, record};
     }
-    if (realPath(srcPath) == realPath(tarPath)) {
+    if (sameDirectory(srcPath.toStdString(), tarPath.toStdString())) {
         showErrorBox(tr("picture_source_target_directory_same"));
         edt_batchpicconv_tarpath->setFocus();
         return {false, record};

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace imaging {
 
@@ -39,24 +40,50 @@ std::string randomSuffix() {
     return text;
 }
 
+[[noreturn]] void refuse(const std::string& path, int error) {
+    throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
+}
+
+// Closes its descriptor unless released, so a refusal part-way leaks none.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// A directory held open, so names in it are reached without a path: a full
+// path of the temporary file could pass the limit on a path's length where
+// the target's does not. O_PATH asks for no right on the directory itself.
+int openDirectory(int at, const std::string& directory) {
+    return ::openat(at, directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
 // As many links as a plain open follows before it gives up with ELOOP.
 constexpr int kMaxLinks = 40;
 
-// What a plain open for writing would write to: a link is followed to the
-// file it leads to, which need not exist yet (a dangling link gets the file
-// it names). A relative link counts from the link's own directory.
-std::string throughLinks(const std::string& path) {
-    std::string current = path;
-    for (int followed = 0;; ++followed) {
-        struct stat link {};
-        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return current;
-        if (followed == kMaxLinks) throw FileWriteError("cannot write '" + path + "': " + std::strerror(ELOOP));
-        char target[PATH_MAX];
-        const ssize_t n = ::readlink(current.c_str(), target, sizeof target);
-        if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return current;  // the open reports it
-        const std::string next(target, static_cast<std::size_t>(n));
-        current = next.front() == '/' ? next : parentDirectory(current) + "/" + next;
-    }
+// In a sticky directory that anyone may write to (/tmp), a link may have been
+// planted by another user to make us write over a file of ours; it is
+// followed only when it is the follower's own or the directory owner's. This
+// is the kernel's fs.protected_symlinks rule, kept whatever that switch says.
+bool mayFollow(int directoryFd, const struct stat& link) {
+    struct stat directory {};
+    if (::fstat(directoryFd, &directory) != 0) return false;
+    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
+    if ((directory.st_mode & kShared) != kShared) return true;
+    return link.st_uid == ::geteuid() || link.st_uid == directory.st_uid;
 }
 
 // The temporary name adds ".", ".", 16 hex digits and ".tmp" to the target's
@@ -64,10 +91,8 @@ std::string throughLinks(const std::string& path) {
 // the start of the target's name is copied, ending between two characters.
 constexpr std::size_t kTemporaryNameExtra = 22;
 
-std::string temporaryPrefix(const std::string& path) {
-    const std::string directory = parentDirectory(path);
-    const std::string name = baseName(path);
-    long limit = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+std::string temporaryPrefix(int directoryFd, const std::string& name) {
+    long limit = ::fpathconf(directoryFd, _PC_NAME_MAX);
     if (limit <= 0) limit = 255;
     const std::size_t room = static_cast<std::size_t>(limit) > kTemporaryNameExtra
                                  ? static_cast<std::size_t>(limit) - kTemporaryNameExtra
@@ -75,7 +100,7 @@ std::string temporaryPrefix(const std::string& path) {
     std::size_t keep = std::min(name.size(), room);
     // A UTF-8 continuation byte (10xxxxxx) after the cut means it splits a character.
     while (keep > 0 && keep < name.size() && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
-    return directory + "/." + name.substr(0, keep) + ".";
+    return "." + name.substr(0, keep) + ".";
 }
 
 void closeQuietly(int& fd) {
@@ -85,11 +110,53 @@ void closeQuietly(int& fd) {
 
 }  // namespace
 
+// Follows links as a plain open for writing would, to the directory and name
+// it would write: a dangling link gets the file it names, a relative link
+// counts from the link's own directory. Each link is judged in the directory
+// that holds it (mayFollow).
+void AtomicFile::locate(const std::string& path) {
+    Descriptor directory(openDirectory(AT_FDCWD, parentDirectory(path)));
+    if (directory.get() < 0) refuse(path, errno);
+    std::string name = baseName(path);
+    std::string shown = path;
+    for (int followed = 0;; ++followed) {
+        struct stat link {};
+        if (::fstatat(directory.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) break;
+        if (followed == kMaxLinks) refuse(path, ELOOP);
+        if (!mayFollow(directory.get(), link)) refuse(path, EACCES);
+        char target[PATH_MAX];
+        const ssize_t n = ::readlinkat(directory.get(), name.c_str(), target, sizeof target);
+        if (n < 0) refuse(path, errno);
+        if (n == 0 || static_cast<std::size_t>(n) == sizeof target) refuse(path, ENAMETOOLONG);
+        const std::string next(target, static_cast<std::size_t>(n));
+        // Only a directory can be opened through a name that ends in "/".
+        if (next.back() == '/') refuse(path, EISDIR);
+        shown = next.front() == '/' ? next : parentDirectory(shown) + "/" + next;
+        name = baseName(next);
+        if (next.find('/') == std::string::npos) continue;  // beside the link
+        const int nextDirectory = openDirectory(directory.get(), parentDirectory(next));
+        if (nextDirectory < 0) refuse(path, errno);
+        directory.reset(nextDirectory);
+    }
+    directoryFd_ = directory.release();
+    name_ = name;
+    path_ = shown;
+}
+
 AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : sync_(sync) {
     if (path.empty() || path.back() == '/') throw FileWriteError("cannot write '" + path + "': not a file name");
-    path_ = throughLinks(path);
+    locate(path);
+    try {
+        prepare(path, fallback);
+    } catch (...) {
+        discard();  // no destructor runs for a constructor that throws
+        throw;
+    }
+}
+
+void AtomicFile::prepare(const std::string& path, Fallback fallback) {
     struct stat existing {};
-    const bool exists = ::stat(path_.c_str(), &existing) == 0;
+    const bool exists = ::fstatat(directoryFd_, name_.c_str(), &existing, 0) == 0;
     if (exists && S_ISDIR(existing.st_mode)) throw FileWriteError("cannot write '" + path + "': it is a directory");
     replacing_ = exists;
     regularTarget_ = !exists || S_ISREG(existing.st_mode);
@@ -99,14 +166,12 @@ AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : 
 
     // An existing target must be writable as a plain open would find it, even
     // where the directory would let a rename replace it; the open changes
-    // nothing yet. O_NONBLOCK keeps a FIFO without reader from blocking.
+    // nothing yet. O_NONBLOCK keeps a FIFO without reader from blocking;
+    // O_NOFOLLOW keeps a link put there since from being followed unjudged.
     int targetFd = -1;
     if (exists) {
-        targetFd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        if (targetFd < 0) {
-            const int error = errno;
-            throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
-        }
+        targetFd = ::openat(directoryFd_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (targetFd < 0) refuse(path, errno);
         if (!inPlaceAllowed) {
             closeQuietly(targetFd);  // only the check: the rename replaces the file
         } else {
@@ -114,7 +179,7 @@ AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : 
             if (flags == -1 || ::fcntl(targetFd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
                 const int error = errno;
                 ::close(targetFd);
-                throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
+                refuse(path, error);
             }
             if (!regularTarget_) {
                 fd_ = targetFd;
@@ -124,14 +189,14 @@ AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : 
         }
     }
 
-    const std::string prefix = temporaryPrefix(path_);
+    const std::string prefix = temporaryPrefix(directoryFd_, name_);
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-        tempPath_ = prefix + randomSuffix() + ".tmp";
+        tempName_ = prefix + randomSuffix() + ".tmp";
         // 0666 under the umask, as a plain new file would get.
-        fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::openat(directoryFd_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd_ >= 0 || errno == EEXIST) continue;
         const int error = errno;
-        tempPath_.clear();
+        tempName_.clear();
         // The directory is closed to us but the file is not.
         if (targetFd >= 0 && (error == EACCES || error == EPERM)) {
             fd_ = targetFd;
@@ -139,11 +204,11 @@ AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : 
             return;
         }
         closeQuietly(targetFd);
-        throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
+        refuse(path, error);
     }
     closeQuietly(targetFd);
     if (fd_ < 0) {
-        tempPath_.clear();
+        tempName_.clear();
         throw FileWriteError("cannot write '" + path + "': no free temporary name");
     }
     // A replaced file keeps its owner (where we may give it) and permissions,
@@ -156,8 +221,14 @@ AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : 
 }
 
 AtomicFile::~AtomicFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!committed_ && !tempPath_.empty()) ::unlink(tempPath_.c_str());
+    discard();
+}
+
+void AtomicFile::discard() {
+    closeQuietly(fd_);
+    if (!committed_ && !tempName_.empty()) ::unlinkat(directoryFd_, tempName_.c_str(), 0);
+    tempName_.clear();
+    closeQuietly(directoryFd_);
 }
 
 std::uint64_t AtomicFile::diskFlushes() {
@@ -233,7 +304,7 @@ void AtomicFile::commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) fail("close failed", errno);
-    if (::rename(tempPath_.c_str(), path_.c_str()) != 0) fail("rename failed", errno);
+    if (::renameat(directoryFd_, tempName_.c_str(), directoryFd_, name_.c_str()) != 0) fail("rename failed", errno);
     committed_ = true;
 }
 

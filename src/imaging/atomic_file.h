@@ -4,7 +4,9 @@
 // end. Any failure leaves the old file (or its absence) as it was and removes
 // the temporary file. A target that is a symbolic link is written through
 // the link, as a plain open would: the file it points to is replaced, or
-// created where the link dangles; the link stays.
+// created where the link dangles; the link stays. As the kernel protects
+// sticky, world-writable directories such as /tmp, a link there is followed
+// only when it belongs to us or to the directory's owner.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -55,13 +57,18 @@ public:
     static std::uint64_t diskFlushes();
 
 private:
+    void locate(const std::string& path);
+    void prepare(const std::string& path, Fallback fallback);
+    void discard();
     void flushBuffer();
     void commitInPlace();
     void syncToDisk();
     [[noreturn]] void fail(const std::string& what, int error);
 
-    std::string path_;      // the file that is replaced (a link's target)
-    std::string tempPath_;
+    std::string path_;      // the file that is replaced (a link's target), as shown in errors
+    int directoryFd_ = -1;  // the directory that holds it
+    std::string name_;      // its name there
+    std::string tempName_;
     Sync sync_;
     bool replacing_ = false;
     bool inPlace_ = false;

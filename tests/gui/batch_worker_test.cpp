@@ -20,6 +20,7 @@
 #include "app/batch_pic_convert_thread.h"
 #include "app/batch_scan.h"
 #include "imaging/picture.h"
+#include "support/bind_mount.h"
 #include "support/scratch_files.h"
 #include "tlibrary/threads.h"
 
@@ -252,6 +253,31 @@ TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourceFiles) {
         EXPECT_EQ(r.reports, 1) << c.name;
         EXPECT_TRUE(testsupport::readBytes(at(c.landsOn)) == original) << c.name << ": the source was replaced";
     }
+}
+
+// The target directory is the source directory under another path: a bind
+// mount here, a name in another letter case on a file system that ignores
+// case. The real paths differ, the directory is one; JPG to JPG must not
+// replace the originals.
+TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourcesUnderAnotherPath) {
+    picture("src/a.jpg", 20, 10);
+    picture("src/sub/b.jpg", 30, 10);
+    fs::create_directories(at("mnt/alias"));
+    const std::vector<std::uint8_t> a = testsupport::readBytes(at("src/a.jpg"));
+    const std::vector<std::uint8_t> b = testsupport::readBytes(at("src/sub/b.jpg"));
+    const std::string answer = testsupport::withBindMount(at("src"), at("mnt/alias"), [&]() -> std::string {
+        if (realPath(at("src")) == realPath(at("mnt/alias"))) return "one real path";
+        if (!sameDirectory(at("src"), at("mnt/alias"))) return "not the same directory";
+        const Report r = run(record(at("src"), at("mnt/alias"), "JPG", "JPG"));
+        return std::to_string(r.ok) + " " + std::to_string(r.code) + " " + std::to_string(r.count) + " " +
+               r.err.toStdString();
+    });
+    if (answer.rfind(testsupport::kCannotMount, 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "0 300 0 not written: '" + at("mnt/alias") + "/a.jpg' is a source file of this batch");
+    EXPECT_TRUE(testsupport::readBytes(at("src/a.jpg")) == a);
+    EXPECT_TRUE(testsupport::readBytes(at("src/sub/b.jpg")) == b);
+    EXPECT_EQ(tree("src"), (std::set<std::string>{"a.jpg", "sub", "sub/b.jpg"}));
+    EXPECT_EQ(tree("mnt"), (std::set<std::string>{"alias"}));
 }
 
 TEST_F(BatchWorkerTest, DotsAtTheStartOfANameBeginNoExtension) {

@@ -6,6 +6,7 @@
 
 #include "imaging/picture.h"
 #include "mainform_fixture.h"
+#include "support/bind_mount.h"
 #include "support/scratch_files.h"
 
 namespace fs = std::filesystem;
@@ -92,6 +93,22 @@ TEST_F(BatchRoadTest, ValidationStopsAtTheFirstFailingRule) {
         EXPECT_TRUE(f.btn_batchpicconv_convert->isEnabled()) << c.name;
         EXPECT_TRUE(f.prb_batchpic_convert->isHidden()) << c.name;
     }
+}
+
+// The same directory under two paths whose real paths differ (a bind mount
+// here; a file system that ignores letter case does the same).
+TEST_F(BatchRoadTest, TheSourceUnderAnotherPathIsTheSameDirectory) {
+    ASSERT_TRUE(QDir(workDir.path()).mkpath("in"));
+    ASSERT_TRUE(QDir(workDir.path()).mkpath("mnt/alias"));
+    const std::string answer =
+        testsupport::withBindMount(pathIn("in").toStdString(), pathIn("mnt/alias").toStdString(), [&] {
+            MainForm& f = makeForm();
+            fillPage(pathIn("in"), "JPG", pathIn("mnt/alias"), "PNG");
+            const bool ok = f.checkBatchPicConvConvert().first;
+            return (ok ? "accepted " : "refused ") + (boxes.empty() ? QString() : boxes[0].text).toStdString();
+        });
+    if (answer.rfind(testsupport::kCannotMount, 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "refused picture_source_target_directory_same");
 }
 
 TEST_F(BatchRoadTest, RecordOfTheChecks) {

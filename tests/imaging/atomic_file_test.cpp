@@ -1,7 +1,7 @@
 // The one writer for files that replace others: when it flushes to the disk,
-// links (dangling or looping too), special files and names of the longest
-// length as targets, and the in-place fallback for files whose directory
-// takes no new file.
+// links (dangling, looping or planted by another user), special files, names
+// and paths of the longest length as targets, and the in-place fallback for
+// files whose directory takes no new file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -196,6 +196,98 @@ TEST(AtomicFile, ALinkLoopFailsAsAPlainOpenWould) {
         EXPECT_TRUE(fs::is_symlink(path));
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "b.png", "self.png"}));
+}
+
+// In a sticky directory anyone may write to (/tmp), another user can plant a
+// link to one of our files under the name we are about to write. Such a link
+// is followed only when it is ours or the directory owner's, as the kernel's
+// fs.protected_symlinks has it, whatever that switch is set to here; every
+// link of a chain is judged in its own directory. Root is not exempt.
+struct PlantedLinkCase {
+    const char* name;
+    mode_t directoryMode;
+    uid_t directoryOwner;
+    uid_t linkOwner;
+    bool followed;
+};
+
+void PrintTo(const PlantedLinkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const PlantedLinkCase kPlantedLinkCases[] = {
+    {"AnotherUsersLinkIsRefused", 01777, 0, 65534, false},
+    {"TheDirectoryOwnersLinkIsFollowed", 01777, 65533, 65533, true},
+    {"OurOwnLinkIsFollowed", 01777, 65533, 0, true},
+    {"NotStickyIsFollowed", 0777, 0, 65534, true},
+    {"NotWritableByAllIsFollowed", 01775, 0, 65534, true},
+};
+
+class PlantedLinkTest : public ::testing::TestWithParam<PlantedLinkCase> {};
+
+TEST_P(PlantedLinkTest, FollowedOnlyWhereTheKernelWould) {
+    const PlantedLinkCase& c = GetParam();
+    if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root";
+    ScratchDir dir;
+    fs::create_directory(dir.path("mine"));
+    fs::create_directory(dir.path("shared"));
+    fs::create_directory(dir.path("chain"));
+    ASSERT_EQ(::chmod(dir.path("shared").c_str(), c.directoryMode), 0);
+    ASSERT_EQ(::chown(dir.path("shared").c_str(), c.directoryOwner, c.directoryOwner), 0);
+    testsupport::writeText(dir.path("mine/profile"), "precious");
+    for (const std::string name : {"profile", "missing"}) {
+        const std::string link = dir.path("shared/" + name + ".png");
+        ASSERT_EQ(::symlink(dir.path("mine/" + name).c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        // Our own link elsewhere, leading to the planted one.
+        ASSERT_EQ(::symlink(link.c_str(), dir.path("chain/" + name + ".png").c_str()), 0);
+    }
+    for (const std::string path : {"shared/profile.png", "shared/missing.png", "chain/profile.png",
+                                   "chain/missing.png"}) {
+        std::string error;
+        try {
+            AtomicFile file(dir.path(path));
+            writeAll(file, path);
+            file.commit();
+        } catch (const FileWriteError& e) {
+            error = e.what();
+        }
+        const std::string victim = path.find("profile") != std::string::npos ? "mine/profile" : "mine/missing";
+        if (c.followed) {
+            EXPECT_EQ(error, "") << path;
+            EXPECT_EQ(readText(dir.path(victim)), path);
+        } else {
+            EXPECT_NE(error.find("Permission denied"), std::string::npos) << path << ": " << error;
+            EXPECT_EQ(namesIn(dir.path("mine")), std::vector<std::string>{"profile"}) << path;
+            EXPECT_EQ(readText(dir.path("mine/profile")), "precious") << path;
+        }
+    }
+    EXPECT_EQ(namesIn(dir.path("shared")), (std::vector<std::string>{"missing.png", "profile.png"}));
+    EXPECT_EQ(namesIn(dir.path("chain")), (std::vector<std::string>{"missing.png", "profile.png"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlantedLinkTest, ::testing::ValuesIn(kPlantedLinkCases),
+                         [](const ::testing::TestParamInfo<PlantedLinkCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A path that a plain open takes, up to the last byte of the limit on a
+// path's length, is written; the temporary file beside it has a longer path.
+TEST(AtomicFile, APathOfNearlyTheLongestLengthIsWritten) {
+    ScratchDir dir;
+    std::string deepest = dir.path("d");
+    while (deepest.size() + 201 + 12 < 4090) deepest += "/" + std::string(200, 'd');
+    fs::create_directories(deepest);
+    const std::string name = std::string(4090 - deepest.size() - 1 - 4, 'n') + ".png";
+    const std::string target = deepest + "/" + name;
+    ASSERT_EQ(target.size(), 4090u);
+    for (const std::string content : {"first", "second"}) {  // a new file, then a replaced one
+        AtomicFile file(target);
+        writeAll(file, content);
+        file.commit();
+        EXPECT_EQ(readText(target), content);
+        EXPECT_EQ(namesIn(deepest), std::vector<std::string>{name});
+    }
 }
 
 // A target name of 255 bytes, the usual limit, still gets a temporary file

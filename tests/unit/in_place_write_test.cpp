@@ -1,7 +1,7 @@
 // system.ini and downloads where the file is writable but its directory is
 // not: no temporary file can be made beside it, so the file is rewritten in
 // place, as a plain open for writing would. A file that is not writable
-// stays as it was. As root the writers run as "nobody", for whom the
+// stays as it was, whether or not its directory takes new files. As root the writers run as "nobody", for whom the
 // permissions apply.
 #include <gtest/gtest.h>
 
@@ -93,6 +93,21 @@ TEST_F(InPlaceWriteTest, ReadOnlyFilesStayAsTheyWere) {
     EXPECT_NE(download(server.url("/pic")).find("Permission denied"), std::string::npos);
     EXPECT_EQ(readText(target_), kOldIni);
     EXPECT_EQ(dir_.entries(), std::vector<std::string>{"system.ini"});
+}
+
+// The directory would take a temporary file and let it be renamed over the
+// target, but a plain open refuses the read-only file, and so does the download.
+TEST_F(InPlaceWriteTest, ReadOnlyDownloadInAWritableDirectoryStaysAsItWas) {
+    testsupport::LoopbackServer server;
+    serve(server);
+    target_ = dir_.path("down.bin");
+    testsupport::writeText(target_, "old download");
+    ASSERT_EQ(::chmod(target_.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(dir_.path("").c_str(), 0777), 0);
+    const std::string error = download(server.url("/pic"));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+    EXPECT_EQ(readText(target_), "old download");
+    EXPECT_EQ(dir_.entries(), std::vector<std::string>{"down.bin"});
 }
 
 }  // namespace

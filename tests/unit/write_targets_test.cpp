@@ -1,7 +1,8 @@
 // Targets of the writers that replace a file only by a rename (a converted
 // picture and the three transcript files), where a plain open for writing is
 // what they stand for: a file the user may not write is refused as that open
-// refuses it, and a name of the longest length a directory takes is written.
+// refuses it, another user's link in /tmp is not followed, and a name of the
+// longest length a directory takes is written.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -118,6 +119,27 @@ TEST_P(WriteTargetTest, ANameOfTheLongestLengthIsWritten) {
     ScratchDir dir;
     EXPECT_EQ(w.attempt(picture_, dir.path(name)), "");
     EXPECT_EQ(dir.entries(), std::vector<std::string>{name});
+}
+
+// Another user's link under the target's name in a sticky directory open
+// to all, such as /tmp, is not followed: neither the file it leads to nor
+// the one it names is written.
+TEST_P(WriteTargetTest, ALinkPlantedByAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root";
+    const Writer& w = GetParam();
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir(dir.path("shared").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.path("shared").c_str(), 01777), 0);
+    testsupport::writeText(dir.path("profile"), "precious");
+    for (const std::string victim : {"profile", "missing"}) {
+        const std::string link = dir.path("shared/" + victim + w.extension);
+        ASSERT_EQ(::symlink(dir.path(victim).c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+        const std::string error = w.attempt(picture_, link);
+        EXPECT_NE(error.find("Permission denied"), std::string::npos) << victim << ": " << error;
+    }
+    EXPECT_EQ(readText(dir.path("profile")), "precious");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"profile", "shared"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, WriteTargetTest, ::testing::ValuesIn(kWriters),
