@@ -274,6 +274,16 @@ TEST(Probe, ReadsOnlyTheHeaderOfAHugeFile) {
     EXPECT_LE(stray.bytesRead, (16u << 20) + kMostRead);
 }
 
+// Nothing asked for, nothing read: an empty buffer has no storage to copy to.
+TEST(ByteSources, ReadOfNothingFromMemoryIsEmpty) {
+    const Bytes bytes = {1, 2, 3, 4};
+    MemorySource memory(bytes.data(), bytes.size());
+    WindowSource window(memory, 1, 2);
+    EXPECT_TRUE(memory.bytesAt(2, 0).empty());
+    EXPECT_TRUE(window.bytesAt(0, 0).empty());
+    EXPECT_EQ(window.bytesAt(0, 8), Bytes({2, 3}));
+}
+
 void setLe32(Bytes& bytes, std::size_t at, std::uint64_t v) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
