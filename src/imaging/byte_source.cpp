@@ -21,7 +21,7 @@ std::vector<std::uint8_t> ByteSource::bytesAt(std::uint64_t offset, std::size_t 
 std::size_t MemorySource::readAt(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
     if (offset >= size_) return 0;
     const std::size_t n = std::min<std::uint64_t>(count, size_ - offset);
-    std::memcpy(out, bytes_ + offset, n);
+    if (n > 0) std::memcpy(out, bytes_ + offset, n);  // `out` may be null when nothing is asked for
     return n;
 }
 

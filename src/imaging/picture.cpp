@@ -11,7 +11,9 @@
 #include <iterator>
 
 #include "imaging/atomic_file.h"
+#include "imaging/byte_source.h"
 #include "imaging/codecs.h"
+#include "imaging/exif_orientation.h"
 #include "imaging/file_name.h"
 #include "imaging/large_buffer.h"
 #include "imaging/text_case.h"
@@ -128,6 +130,8 @@ Picture decodePicture(const std::uint8_t* bytes, std::size_t size) {
     else throw UnidentifiedPictureError("cannot identify image file");
     pic.format = format;
     completePalette(pic);
+    MemorySource source(bytes, size);
+    turnUpright(pic, readOrientation(source, format));
     return pic;
 }
 

@@ -92,8 +92,10 @@ struct PictureInfo {
 };
 // Throws UnidentifiedPictureError for bytes of no known format and
 // PictureError when the header is damaged or claims a size the decoder
-// refuses. Agrees with decodePicture on every picture that decodes; of a file
-// it reads the header only (seeking to a TIFF directory at the end).
+// refuses. Agrees with decodePicture on every picture that decodes, so the
+// size is the upright one (sides swapped for orientations 5-8); of a file it
+// reads the header and the orientation metadata only (seeking to a TIFF
+// directory or a chunk at the end).
 PictureInfo probePicture(const std::uint8_t* bytes, std::size_t size);
 PictureInfo probePictureFile(const std::string& path);
 class ByteSource;
@@ -105,7 +107,9 @@ PictureInfo probePicture(ByteSource& source);
 constexpr std::uint64_t kMaxLocalFileBytes = std::uint64_t(1) << 30;
 
 // Open by content; the picture's `format` is set to the detected name. A
-// palette picture's palette covers every index it uses (see Picture).
+// palette picture's palette covers every index it uses (see Picture). The
+// pixels are turned upright as the orientation tag of a JPEG, TIFF, PNG or
+// WEBP says (see exif_orientation.h), so the tag is not needed afterwards.
 // Reads the file as readPictureFile does.
 Picture openPicture(const std::string& path);
 // The whole of a regular file (a link to one is followed), unexamined. A pipe,

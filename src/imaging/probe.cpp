@@ -3,8 +3,9 @@
 //
 // Each reader accepts the headers that its decoder accepts and reads the size
 // the decoder would give the picture, so that the size shown for a file is the
-// size it converts at; what lies after the header (the pixels) is not looked
-// at, so a file cut short after a sound header still has a size.
+// size it converts at: upright, as the orientation tag turns it. The pixels
+// are never looked at, so a file cut short after a sound header still has a
+// size; the metadata that may follow them is found by the chunks' lengths.
 #include <tiffio.h>
 #include <zlib.h>
 
@@ -15,10 +16,12 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/byte_source.h"
 #include "imaging/codecs.h"
+#include "imaging/exif_orientation.h"
 #include "imaging/le_bytes.h"
 #include "imaging/picture.h"
 
@@ -525,6 +528,8 @@ PictureInfo probePicture(ByteSource& source) {
     else if (format == "tga") size = probeTga(head);
     else throw UnidentifiedPictureError("cannot identify image file");
     checkPictureSize(size.width, size.height);  // what the decoders refuse
+    // The size the picture is read at: upright, as its orientation tag turns it.
+    if (orientationSwapsSides(readOrientation(source, format))) std::swap(size.width, size.height);
     return {format, static_cast<int>(size.width), static_cast<int>(size.height)};
 }
 

@@ -215,11 +215,18 @@ TEST_F(PageControlsTest, UnreadablePictureIsReportedAndChangesNoSize) {
 }
 
 // The size comes from the header alone: a picture whose pixels are cut off,
-// or far too many to decode on the window's thread, still shows its size.
+// or far too many to decode on the window's thread, still shows its size. A
+// photo tagged to be turned a quarter shows its upright size.
 TEST_F(PageControlsTest, SizeIsReadFromTheHeaderAlone) {
     MainForm& f = makeForm();
     imaging::Picture small(64, 48, imaging::PixelMode::RGB);
     const std::vector<std::uint8_t> jpeg = imaging::encodePicture(small, "jpeg");
+    std::vector<std::uint8_t> exif = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+    const std::vector<std::uint8_t> tiff = picture_bytes::exifWithOrientation(6);
+    exif.insert(exif.end(), tiff.begin(), tiff.end());
+    exif[3] = static_cast<std::uint8_t>(exif.size() - 2);
+    std::vector<std::uint8_t> tagged = jpeg;
+    tagged.insert(tagged.begin() + 2, exif.begin(), exif.end());
     picture_bytes::BitmapSpec large;  // 8000 x 6000 pixels announced, none stored
     large.width = 8000, large.height = 6000, large.bits = 24;
     const std::vector<std::uint8_t> bmp = picture_bytes::bmpBytes(large);
@@ -231,6 +238,8 @@ TEST_F(PageControlsTest, SizeIsReadFromTheHeaderAlone) {
         bool throughDialog;
     } cases[] = {
         {"cut.jpg", QByteArray(reinterpret_cast<const char*>(jpeg.data()), 300), 64, 48, false},
+        {"portrait.jpg", QByteArray(reinterpret_cast<const char*>(tagged.data()), static_cast<int>(tagged.size())), 48,
+         64, false},
         {"HEADER_ONLY.BMP", QByteArray(reinterpret_cast<const char*>(bmp.data()), static_cast<int>(bmp.size())), 8000,
          6000, true},
     };

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "codecs_main_fixtures.h"
@@ -271,6 +272,53 @@ TEST(Probe, ReadsOnlyTheHeaderOfAHugeFile) {
     HugeFile stray({0xFF, 0xD8, 0xFF}, {}, kSize);
     EXPECT_THROW(probePicture(stray), PictureError);
     EXPECT_LE(stray.bytesRead, (16u << 20) + kMostRead);
+}
+
+// Nothing asked for, nothing read: an empty buffer has no storage to copy to.
+TEST(ByteSources, ReadOfNothingFromMemoryIsEmpty) {
+    const Bytes bytes = {1, 2, 3, 4};
+    MemorySource memory(bytes.data(), bytes.size());
+    WindowSource window(memory, 1, 2);
+    EXPECT_TRUE(memory.bytesAt(2, 0).empty());
+    EXPECT_TRUE(window.bytesAt(0, 0).empty());
+    EXPECT_EQ(window.bytesAt(0, 8), Bytes({2, 3}));
+}
+
+void setLe32(Bytes& bytes, std::size_t at, std::uint64_t v) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The orientation metadata after 2 GiB of pixel data: found by the chunks'
+// lengths, the pixel data left unread.
+TEST(Probe, FindsTheOrientationAfterHugePixelData) {
+    constexpr std::uint64_t kPixelBytes = 0x7FFFFFF0;  // as long as a PNG chunk may be, and even
+    constexpr std::uint64_t kMostRead = 64 * 1024;
+
+    const Bytes& png = variant("png_exif_after_data_orientation_5");
+    const std::size_t idat = find(png, {'I', 'D', 'A', 'T'}) - 4;
+    const std::size_t exif = find(png, {'e', 'X', 'I', 'f'}) - 4;
+    Bytes pngHead(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(idat + 8));
+    for (int i = 0; i < 4; ++i) pngHead[idat + i] = static_cast<std::uint8_t>(kPixelBytes >> (24 - 8 * i));
+    const Bytes pngTail(png.begin() + static_cast<std::ptrdiff_t>(exif), png.end());
+    HugeFile hugePng(pngHead, pngTail, pngHead.size() + kPixelBytes + 4 + pngTail.size());
+
+    const Bytes& webp = variant("webp_exif_orientation_7");
+    ASSERT_EQ(std::string(webp.begin() + 30, webp.begin() + 34), "VP8L");
+    const std::size_t webpExif = find(webp, {'E', 'X', 'I', 'F'});
+    Bytes webpHead(webp.begin(), webp.begin() + 38 + 10);  // the bitstream's header
+    const Bytes webpTail(webp.begin() + static_cast<std::ptrdiff_t>(webpExif), webp.end());
+    const std::uint64_t webpSize = 38 + kPixelBytes + webpTail.size();
+    setLe32(webpHead, 4, webpSize - 8);
+    setLe32(webpHead, 34, kPixelBytes);
+    HugeFile hugeWebp(webpHead, webpTail, webpSize);
+
+    for (auto [file, bytes] : {std::pair<HugeFile*, const Bytes*>{&hugePng, &png}, {&hugeWebp, &webp}}) {
+        const Picture upright = decodePicture(*bytes);
+        SCOPED_TRACE(upright.format);
+        EXPECT_LT(upright.width, upright.height);  // both are landscape as stored
+        expectSameInfo(probePicture(*file), upright);
+        EXPECT_LE(file->bytesRead, kMostRead);
+    }
 }
 
 // ---- palettes ------------------------------------------------------------------------------------

@@ -57,6 +57,7 @@ struct JpegShape {
     int restartRows = 0;
     bool optimize = false;
     bool metadata = false;  // EXIF, an ICC profile in two APP2 markers and a comment before the frame
+    Bytes exif;             // the TIFF structure of an EXIF block of its own, when not empty
 };
 
 Bytes jpegFile(const JpegShape& s) {
@@ -66,6 +67,7 @@ Bytes jpegFile(const JpegShape& s) {
     job.components = s.components;
     job.colorSpace = s.components == 1 ? JCS_GRAYSCALE : s.components == 3 ? JCS_RGB : JCS_CMYK;
     job.samples = gradient(s.width, s.height, s.components);
+    job.exif = s.exif;
     job.configure = [&s](jpeg_compress_struct& c) {
         jpeg_set_quality(&c, 85, TRUE);
         if (s.ycck) jpeg_set_colorspace(&c, JCS_YCCK);
@@ -241,6 +243,7 @@ struct TiffPage {
     std::uint16_t predictor = 1;
     std::uint32_t tileSide = 0;  // 0: strips
     std::uint32_t rowsPerStrip = 8;
+    std::uint16_t orientation = 0;  // 0: no tag
 };
 
 void writeTiffPage(TIFF* tif, const TiffPage& p) {
@@ -249,6 +252,7 @@ void writeTiffPage(TIFF* tif, const TiffPage& p) {
               TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric) &&
               TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression) && TIFFSetField(tif, TIFFTAG_PLANARCONFIG, p.planar);
     if (ok && p.predictor != 1) ok = TIFFSetField(tif, TIFFTAG_PREDICTOR, p.predictor);
+    if (ok && p.orientation) ok = TIFFSetField(tif, TIFFTAG_ORIENTATION, p.orientation);
     if (ok && p.compression == COMPRESSION_JPEG)
         ok = TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 80) && TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
     std::vector<std::uint16_t> colormap;
@@ -446,6 +450,37 @@ Bytes pngWithColourKey(int width, int height, int depth, bool rgb, const Bytes& 
 
 Bytes icoWithShortPalettePng() { return icoBytes({{6, 1, 8, pngWithShortPalette()}}); }
 
+Bytes withPngChunk(Bytes png, const char* type, const Bytes& data, const char* before) {
+    Bytes chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(data.size() >> shift));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<std::uint8_t>(crc >> shift));
+    const auto at = std::search(png.begin() + 8, png.end(), before, before + 4);
+    if (at == png.end()) throw std::invalid_argument(std::string("no chunk ") + before + " in the PNG");
+    png.insert(at - 4, chunk.begin(), chunk.end());
+    return png;
+}
+
+Bytes webpLosslessWithExif(const Bytes& rgb, int width, int height, const Bytes& exif) {
+    std::uint8_t* encoded = nullptr;
+    const std::size_t size = WebPEncodeLosslessRGB(rgb.data(), width, height, width * 3, &encoded);
+    const Bytes plain = takeWebp(encoded, size);
+    WebPMux* mux = WebPMuxNew();
+    const WebPData image{plain.data(), plain.size()};
+    const WebPData metadata{exif.data(), exif.size()};
+    WebPData assembled;
+    WebPDataInit(&assembled);
+    if (!mux || WebPMuxSetImage(mux, &image, 1) != WEBP_MUX_OK ||
+        WebPMuxSetChunk(mux, "EXIF", &metadata, 1) != WEBP_MUX_OK || WebPMuxAssemble(mux, &assembled) != WEBP_MUX_OK)
+        libraryFailed("libwebpmux");
+    Bytes out(assembled.bytes, assembled.bytes + assembled.size);
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    return out;
+}
+
 std::vector<Variant> encodedVariants() {
     Picture transparentPalette = sample_pictures::patternPicture(PixelMode::P, 5, 3);
     transparentPalette.paletteAlpha = {255, 0, 128};
@@ -486,6 +521,9 @@ std::vector<Variant> libraryVariants() {
     s = {};
     s.width = 1, s.height = 1;
     jpeg("jpeg_one_pixel", s);
+    s = {};
+    s.exif = exifWithOrientation(6);
+    jpeg("jpeg_exif_orientation_6", s);
     out.push_back({"jpeg_stray_bytes", "jpeg", jpegWithStrayBytes()});
 
     auto png = [&out](const char* name, const PngShape& s) { out.push_back({name, "png", pngFile(s)}); };
@@ -520,6 +558,8 @@ std::vector<Variant> libraryVariants() {
     png("png_grey_alpha16", p);
     out.push_back({"png_short_palette", "png", pngWithShortPalette()});
     out.push_back({"png_chunk_before_header", "png", pngWithChunkBeforeHeader()});
+    out.push_back({"png_exif_after_data_orientation_5", "png",
+                   withPngChunk(pngFile({}), "eXIf", exifWithOrientation(5, true), "IEND")});
 
     auto tiff = [&out](const char* name, const std::vector<TiffPage>& pages, const char* mode = "w") {
         out.push_back({name, "tiff", tiffFile(pages, mode)});
@@ -548,12 +588,17 @@ std::vector<Variant> libraryVariants() {
     TiffPage rgb16;
     rgb16.bits = 16;
     tiff("tiff_bigtiff_rgb16", {rgb16, grey}, "w8");
+    TiffPage turned;
+    turned.orientation = ORIENTATION_LEFTBOT;
+    tiff("tiff_orientation_8_big_endian", {turned}, "wb");
 
     out.push_back({"webp_animated_lossless", "webp", animatedWebp(true)});
     out.push_back({"webp_animated_mixed", "webp", animatedWebp(false)});
     out.push_back({"webp_lossless_alpha", "webp", webpWithAlpha(true)});
     out.push_back({"webp_lossy_alpha", "webp", webpWithAlpha(false)});
     out.push_back({"webp_icc_profile", "webp", webpWithIccProfile()});
+    out.push_back({"webp_exif_orientation_7", "webp", webpLosslessWithExif(gradient(30, 20, 3), 30, 20,
+                                                                           exifWithOrientation(7))});
     return out;
 }
 

@@ -32,6 +32,14 @@ Bytes bmpWithShortPalette();
 Bytes tgaWithShortMap();
 Bytes icoWithShortPalettePng();
 
+// `png` with a chunk of `type` holding `data` put before its first chunk of
+// type `before` ("IDAT", "IEND" ...).
+Bytes withPngChunk(Bytes png, const char* type, const Bytes& data, const char* before);
+
+// A lossless WEBP of RGB samples with an EXIF chunk (`exif`: its content),
+// which the muxer announces in the extended header.
+Bytes webpLosslessWithExif(const Bytes& rgb, int width, int height, const Bytes& exif);
+
 // A grey or RGB PNG by libpng whose tRNS marks one colour transparent: `key`
 // holds the grey value or red, green and blue at the file's bit depth (8 or
 // 16), `samples` the rows as stored (16-bit samples big-endian).

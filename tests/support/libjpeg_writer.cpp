@@ -20,6 +20,11 @@ std::vector<std::uint8_t> libjpegFile(const LibjpegJob& job) {
     jpeg_set_defaults(&c);
     if (job.configure) job.configure(c);
     jpeg_start_compress(&c, TRUE);
+    if (!job.exif.empty()) {
+        std::vector<std::uint8_t> app1 = {'E', 'x', 'i', 'f', 0, 0};
+        app1.insert(app1.end(), job.exif.begin(), job.exif.end());
+        jpeg_write_marker(&c, JPEG_APP0 + 1, app1.data(), static_cast<unsigned>(app1.size()));
+    }
     if (job.writeMarkers) job.writeMarkers(c);
     const std::size_t rowBytes = static_cast<std::size_t>(job.width) * job.components;
     const bool oneRow = job.samples.size() == rowBytes;

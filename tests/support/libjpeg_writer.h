@@ -23,6 +23,9 @@ struct LibjpegJob {
     std::function<void(jpeg_compress_struct&)> configure;
     // After the compression has started: extra markers before the frame.
     std::function<void(jpeg_compress_struct&)> writeMarkers;
+    // When not empty: an APP1 EXIF block ("Exif", two zero bytes, then these
+    // bytes: the TIFF structure), written before any other extra marker.
+    std::vector<std::uint8_t> exif;
 };
 
 std::vector<std::uint8_t> libjpegFile(const LibjpegJob& job);

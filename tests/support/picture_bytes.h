@@ -129,6 +129,14 @@ inline Bytes icoBytes(const std::vector<IconEntrySpec>& entries) {
     return w.bytes();
 }
 
+// The TIFF structure of an EXIF block whose one directory holds the
+// orientation tag (a SHORT), in either byte order.
+inline Bytes exifWithOrientation(unsigned orientation, bool bigEndian = false) {
+    const auto o = static_cast<std::uint8_t>(orientation);
+    if (bigEndian) return {'M', 'M', 0, 42, 0, 0, 0, 8, 0, 1, 0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, o, 0, 0, 0, 0, 0, 0};
+    return {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, o, 0, 0, 0, 0, 0, 0, 0};
+}
+
 // A little-endian 8-bit grey TIFF with its directory first and one strip
 // after it; `withWidth` false leaves out the width tag.
 inline Bytes greyTiffBytes(std::uint32_t width, std::uint32_t height, const Bytes& strip, bool withWidth = true) {

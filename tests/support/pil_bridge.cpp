@@ -30,15 +30,19 @@ std::string hex(const std::vector<std::uint8_t>& bytes) {
 
 }  // namespace
 
-std::vector<PilPicture> pilRead(const std::vector<std::string>& paths) {
-    QStringList args;
+std::vector<PilPicture> pilRead(const std::vector<std::string>& paths, bool upright) {
+    QStringList args{upright ? "upright" : "stored"};
     for (const std::string& p : paths) args << QString::fromStdString(p);
+    // PIL 9.4 turns a TIFF by its orientation tag when it loads it and keeps
+    // the tag, so exif_transpose would turn it a second time.
     const std::string out = runPython(
         "import sys\n"
-        "from PIL import Image\n"
-        "for path in sys.argv[1:]:\n"
+        "from PIL import Image, ImageOps\n"
+        "for path in sys.argv[2:]:\n"
         "    im = Image.open(path)\n"
         "    im.load()\n"
+        "    if sys.argv[1] == 'upright' and im.format != 'TIFF':\n"
+        "        im = ImageOps.exif_transpose(im)\n"
         "    t = im.info.get('transparency')\n"
         "    t = t.hex() if isinstance(t, bytes) else str(t).replace(' ', '')\n"
         "    print(im.mode, im.size[0], im.size[1], t, im.convert('RGBA').tobytes().hex())\n",

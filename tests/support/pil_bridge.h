@@ -20,7 +20,9 @@ struct PilPicture {
 };
 
 // Opens each file with PIL (one interpreter for all). Throws when python or PIL fails.
-std::vector<PilPicture> pilRead(const std::vector<std::string>& paths);
+// `upright`: as a viewer shows it, turned by its EXIF orientation
+// (ImageOps.exif_transpose; PIL's TIFF reader turns a TIFF itself as it loads).
+std::vector<PilPicture> pilRead(const std::vector<std::string>& paths, bool upright = false);
 
 // PIL makes a picture of `mode` from RGBA pixels ("P": quantised to 16 colours)
 // and saves it to `path`; `saveOptions` is a Python keyword list such as

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/conversion_fixtures.h"
+#include "support/libjpeg_writer.h"
 #include "support/picture_bytes.h"
 #include "tlibrary/imageconvert.h"
 #include "imaging/picture.h"
@@ -352,6 +353,47 @@ TEST(ImageConvert, MissingRequiredKeys) {
         EXPECT_NE(out.err->find(key), std::string::npos) << *out.err;
         EXPECT_EQ(params.contains("srcformat"), key == "tarpic");
         EXPECT_FALSE(std::filesystem::exists(tar));
+    }
+}
+
+// A photo tagged 6 keeps its pixels landscape (200 x 100, dark on the left)
+// and shows as a portrait (100 x 200, dark at the top): every output is that
+// portrait, and a width rule applies to the portrait's width.
+TEST(ImageConvert, TaggedPhotoConvertsUprightAndIsResizedByItsUprightWidth) {
+    ScratchDir dir;
+    testsupport::LibjpegJob job;
+    job.width = 200, job.height = 100, job.components = 3, job.colorSpace = JCS_RGB;
+    for (int x = 0; x < job.width; ++x) job.samples.insert(job.samples.end(), 3, x < 100 ? 0 : 255);
+    job.exif = picture_bytes::exifWithOrientation(6);
+    const std::string src = dir.path("portrait.jpg");
+    writeBytes(src, testsupport::libjpegFile(job));
+
+    const struct {
+        const char* target;
+        std::int64_t width;  // 0: size kept
+        int expectW, expectH;
+    } cases[] = {
+        {"out.jpg", 0, 100, 200}, {"out.png", 0, 100, 200}, {"out.webp", 0, 100, 200},
+        {"out.tiff", 0, 100, 200}, {"by_width.png", 50, 50, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target);
+        ConvertParams params = localParams(src, dir.path(c.target));
+        if (c.width) {
+            params.set("isresize", true);
+            params.set("size_ratio", std::int64_t{0});
+            params.set("size_w", c.width);
+            params.set("size_h", std::int64_t{0});
+        }
+        const ConvertOutcome out = ImageConvert("").convert(params);
+        ASSERT_TRUE(out.ok) << out.err.value_or("");
+        const Picture written = openPicture(dir.path(c.target));
+        ASSERT_EQ(written.width, c.expectW);
+        ASSERT_EQ(written.height, c.expectH);
+        const int channels = bytesPerPixel(written.mode);
+        const auto brightness = [&](int y) { return static_cast<int>(written.row(y)[written.width / 2 * channels]); };
+        EXPECT_LT(brightness(written.height / 4), 64);
+        EXPECT_GT(brightness(written.height * 3 / 4), 192);
     }
 }
 
