@@ -2,7 +2,9 @@
 # Builds the benchmarks in Release and times whole conversions, one process
 # each, against Pillow (/usr/bin/python3) and the `vips` command line, with
 # peak memory, on all cores and on one; then our Lanczos resize against
-# Pillow's in-process. Ratios are ours / peer: below 1 means we are ahead.
+# Pillow's in-process; then what reading crafted TIFF files costs next to
+# real files of the same size and layout. Ratios are ours / peer: below 1
+# means we are ahead.
 #   scripts/bench.sh [RUNS]     default 5 timed runs per pipeline and tool
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +15,7 @@ bash scripts/install-deps.sh libvips-tools
 build_dir=build-bench
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPICCONV_BUILD_BENCH=ON -DPICCONV_BUILD_TESTS=OFF -DPICCONV_BUILD_APP=OFF >/dev/null
-cmake --build "$build_dir" -j4 --target convert_once resize_bench >/dev/null
+cmake --build "$build_dir" -j4 --target convert_once resize_bench tiff_shapes >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -49,3 +51,12 @@ print(f"\nLanczos resize in-process (all cores), medians\n{'case':32} {'ours ms'
 for name, theirs in pillow.items():
     print(f"{name:32} {ours[name]:8.1f} {theirs:10.1f} {ours[name] / theirs:8.2f}")
 PY
+
+# Crafted TIFF files of a few hundred bytes claiming 13370 x 13380, next to
+# real files of the same layout: CPU seconds and peak memory of one read each.
+mkdir -p "$work/tiff"
+"$build_dir/tiff_shapes" make "$work/tiff"
+echo
+tiff_runs=$(( runs < 3 ? runs : 3 ))  # the real files take seconds each
+echo "TIFF layouts at 13370 x 13380, one strip: a crafted file next to a real one (medians of $tiff_runs reads)"
+/usr/bin/python3 bench/tiff_shapes.py "$build_dir/tiff_shapes" "$work/tiff" "$tiff_runs"

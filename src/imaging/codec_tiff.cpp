@@ -247,7 +247,10 @@ std::optional<PixelMode> nativeMode(const TiffLayout& l) {
                 if (l.bits == 2 || l.bits == 4 || l.bits == 8) return PixelMode::L;
                 if (l.bits == 16) return PixelMode::I16;
             }
-            if (l.samples == 2 && l.bits == 8 && isAlpha(l.firstExtra)) return PixelMode::LA;
+            // Grey and alpha, of 8 or 16 bits; any further samples are skipped.
+            if (l.samples >= 2 && l.extraCount + 1 >= l.samples && isAlpha(l.firstExtra) &&
+                (l.bits == 8 || l.bits == 16))
+                return PixelMode::LA;
             return std::nullopt;
         case PHOTOMETRIC_PALETTE:
             if (l.samples == 1 && (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8)) return PixelMode::P;
@@ -270,41 +273,64 @@ std::uint32_t bigEndian32(const std::uint8_t* p) {
 
 // libjbig sizes its buffers from a stream's own header and ends the process
 // when it cannot have them, or decodes for ever what it can: a stream must
-// claim one plane and no more than the picture it lies in. The header is
-// read as libtiff hands it to libjbig: bits reversed where the fill order
-// asks for it, and a height that a NEWLEN marker lowers taken as lowered.
-void checkJbigStream(TIFF* tif, const TiffLayout& l, const std::uint8_t* data, std::uint64_t bytes,
-                     const std::string& where) {
+// claim one plane and no more than the strip or tile it lies in. libtiff
+// only warns when a stream holds fewer rows than its strip and hands back the
+// strip as if it were whole, so a stream must also fill its strip. The
+// header is read as libtiff hands it to libjbig: bits reversed where the fill
+// order asks for it, and its height as a NEWLEN marker may lower it.
+void checkJbigStream(TIFF* tif, std::uint32_t columns, std::uint32_t rows, const std::uint8_t* data,
+                     std::uint64_t bytes, const std::string& where) {
     constexpr std::size_t kHeaderBytes = 20;
-    constexpr std::uint8_t kVariableLength = 0x20;
     if (bytes < kHeaderBytes) throw PictureError("cannot read TIFF data: " + where + " is too short for JBIG data");
     std::uint16_t fillOrder = FILLORDER_MSB2LSB;
     TIFFGetFieldDefaulted(tif, TIFFTAG_FILLORDER, &fillOrder);
-    const bool reversed = fillOrder == FILLORDER_MSB2LSB;
-    std::vector<std::uint8_t> header(data, data + kHeaderBytes);
-    if (reversed) TIFFReverseBits(header.data(), static_cast<tmsize_t>(header.size()));
-    std::uint32_t height = bigEndian32(&header[8]);
-    if ((header[19] & kVariableLength) && height > l.height) {
-        std::vector<std::uint8_t> stream(data, data + bytes);
-        if (reversed) TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
-        jbg_newlen(stream.data(), stream.size());
-        height = bigEndian32(&stream[8]);
-    }
-    if (header[2] != 1 || bigEndian32(&header[4]) > l.width || height > l.height)
-        throw PictureError("cannot read TIFF data: " + where + " holds a JBIG image larger than the picture");
+    std::vector<std::uint8_t> stream(data, data + bytes);
+    if (fillOrder == FILLORDER_MSB2LSB) TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
+    const std::uint8_t planes = stream[2];
+    const std::uint32_t width = bigEndian32(&stream[4]);
+    jbg_newlen(stream.data(), stream.size());  // as libtiff does before decoding
+    const std::uint32_t height = bigEndian32(&stream[8]);
+    if (planes != 1)
+        throw PictureError("cannot read TIFF data: " + where + " holds a JBIG image of " + std::to_string(planes) +
+                           " planes");
+    if (width > columns || height > rows)
+        throw PictureError("cannot read TIFF data: " + where + " holds a JBIG image larger than its rows");
+    if ((std::uint64_t{width} + 7) / 8 * height < (std::uint64_t{columns} + 7) / 8 * rows)
+        throw PictureError("cannot read TIFF data: " + where + " holds a JBIG image smaller than its rows");
 }
 
-// Most bits a pixel may have as stored: four 32-bit samples (RGBA in floats).
-// libtiff decodes a strip or tile whole for its RGBA reader, so a few bytes
-// claiming thousands of samples a pixel would cost gigabytes for a picture
-// of a few pixels.
-constexpr std::uint32_t kMaxStoredBitsPerPixel = 128;
+// libtiff's JBIG codec decodes bi-level pictures only: on any other layout a
+// stream of a few rows would pass for a strip of the whole, blank, picture.
+void checkCompression(const TiffLayout& l) {
+    if (l.compression == COMPRESSION_JBIG && (l.bits != 1 || l.samples != 1))
+        throw PictureError("cannot read TIFF data: JBIG data of " + std::to_string(l.samples) + " samples of " +
+                           std::to_string(l.bits) + " bits a pixel");
+}
 
-void checkStoredPixel(const TiffLayout& l) {
-    if (std::uint32_t{l.bits} * l.samples > kMaxStoredBitsPerPixel)
-        throw PictureError("cannot read TIFF data: " + std::to_string(l.samples) + " samples of " +
-                           std::to_string(l.bits) + " bits a pixel are more than " +
-                           std::to_string(kMaxStoredBitsPerPixel) + " bits");
+// What libtiff may decode at once beside the picture, a row, a strip or a
+// tile of every plane read together, may be as large as the picture itself
+// (and 16 MiB for small pictures): a few bytes claiming thousands of samples
+// a pixel would otherwise cost gigabytes for a picture of a few pixels.
+constexpr std::uint64_t kMinDecodeBudget = std::uint64_t{16} << 20;
+
+std::uint64_t decodeBudget(const TiffLayout& l, PixelMode mode) {
+    return std::max(kMinDecodeBudget, std::uint64_t{l.width} * l.height * bytesPerPixel(mode));
+}
+
+void checkDecodeUnit(std::uint64_t bytes, std::uint64_t budget, const char* what) {
+    if (bytes > budget)
+        throw PictureError("cannot read TIFF data: " + std::string(what) + " of " + std::to_string(bytes) +
+                           " bytes is larger than the picture");
+}
+
+// Tiles far larger than the picture are a lie about its size.
+void checkTileSize(TIFF* tif, const TiffLayout& l, const TiffMemory& memory) {
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    checkPictureSize(tileWidth, tileHeight);
+    if (static_cast<std::uint64_t>(tileWidth) * tileHeight > 4ull * l.width * l.height + (1u << 20))
+        throw readFailure(memory, "unsupported tile size");
 }
 
 // Every strip or tile of the page must lie inside the file, and an
@@ -331,10 +357,16 @@ void checkStripData(TIFF* tif, const TiffLayout& l, std::uint64_t fileSize, cons
             throw PictureError("cannot read TIFF data: " + kind + std::to_string(i) + " has no data");
         if (offset > fileSize || bytes > fileSize - offset)
             throw PictureError("cannot read TIFF data: " + kind + std::to_string(i) + " lies outside the file");
-        if (l.compression == COMPRESSION_JBIG)
-            checkJbigStream(tif, l, memory.input + offset, bytes, kind + std::to_string(i));
-        if (l.compression != COMPRESSION_NONE) continue;
         const std::uint32_t first = (i % stripsPerPlane) * rowsPerStrip;
+        if (l.compression == COMPRESSION_JBIG) {
+            std::uint32_t columns = l.width, rows = std::min(rowsPerStrip, l.height - std::min(first, l.height));
+            if (tiled) {
+                TIFFGetField(tif, TIFFTAG_TILEWIDTH, &columns);
+                TIFFGetField(tif, TIFFTAG_TILELENGTH, &rows);
+            }
+            checkJbigStream(tif, columns, rows, memory.input + offset, bytes, kind + std::to_string(i));
+        }
+        if (l.compression != COMPRESSION_NONE) continue;
         const std::uint64_t needed =
             tiled ? tileBytes : TIFFVStripSize64(tif, std::min(rowsPerStrip, l.height - std::min(first, l.height)));
         if (bytes < needed)
@@ -440,10 +472,11 @@ void convertPixels(const TiffLayout& l, PixelMode mode, const std::uint8_t* in, 
                 break;
             }
             case PixelMode::LA: {
-                const std::uint8_t a = in[s + 1];
-                std::uint8_t v = associated ? unpremultiply(in[s], a) : in[s];
-                out[2 * x] = inverted ? static_cast<std::uint8_t>(255 - v) : v;
-                out[2 * x + 1] = a;
+                unsigned a = sampleAt(in, s + 1, bits), v = sampleAt(in, s, bits);
+                if (associated) v = a == 0 ? 0 : std::min(v * ((1u << bits) - 1) / a, (1u << bits) - 1);
+                v = to8Bit(v, bits);
+                out[2 * x] = static_cast<std::uint8_t>(inverted ? 255 - v : v);
+                out[2 * x + 1] = to8Bit(a, bits);
                 break;
             }
             case PixelMode::P: out[x] = static_cast<std::uint8_t>(sampleAt(in, s, bits)); break;
@@ -500,12 +533,8 @@ void readTiles(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory&
     std::uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
-    checkPictureSize(tileWidth, tileHeight);
     const std::uint64_t pixelBits = static_cast<std::uint64_t>(l.bits) * l.samples;
-    // Tiles far larger than the picture are a lie about the size.
-    if (static_cast<std::uint64_t>(tileWidth) * tileHeight > 4ull * l.width * l.height + (1u << 20) ||
-        (tileWidth * pixelBits) % 8 != 0)
-        throw readFailure(memory, "unsupported tile size");
+    if ((tileWidth * pixelBits) % 8 != 0) throw readFailure(memory, "unsupported tile size");
     const std::uint64_t tileBytes = TIFFTileSize64(tif);
     const std::uint64_t tileRowBytes = TIFFTileRowSize64(tif);
     if (tileBytes == 0 || tileRowBytes == 0 || tileRowBytes * tileHeight > tileBytes)
@@ -537,29 +566,41 @@ Picture readNative(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMem
     return picture;
 }
 
-// libtiff's general reader: any photometric and compression it knows, as
-// RGBA. It decodes a band of one strip's or one tile's rows at a time, as its
-// whole-picture reader would, into a buffer of that band.
-Picture readThroughRgba(TIFF* tif, const TiffLayout& l, const TiffMemory& memory) {
-    char why[1024] = {0};
-    if (!TIFFRGBAImageOK(tif, why)) throw PictureError(std::string("cannot read TIFF data: ") + why);
-    TIFFRGBAImage image;
-    if (!TIFFRGBAImageBegin(&image, tif, 1, why)) throw PictureError(std::string("cannot read TIFF data: ") + why);
-    const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&image, TIFFRGBAImageEnd);
+// ---- libtiff's RGBA reader ----------------------------------------------------
+
+// Rows of RGBA from libtiff, alpha-premultiplied, into the picture's rows from `y` on.
+void storeRgbaRows(const std::vector<std::uint32_t>& band, std::uint32_t rows, std::uint32_t y, Picture& picture) {
+    const bool alpha = picture.mode == PixelMode::RGBA;
+    const int channels = alpha ? 4 : 3;
+    std::uint8_t* out = picture.row(static_cast<int>(y));
+    for (std::size_t i = 0; i < static_cast<std::size_t>(picture.width) * rows; ++i, out += channels) {
+        const std::uint32_t p = band[i];
+        const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
+        out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
+        out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+        out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
+        if (alpha) {
+            for (int c = 0; c < 3; ++c) out[c] = unpremultiply(out[c], a);
+            out[3] = a;
+        }
+    }
+}
+
+// Rows of RGBA converted at a time: a band of about this many bytes, as
+// RGBA and as stored samples of every plane together.
+constexpr std::uint64_t kRgbaBandBytes = std::uint64_t{4} << 20;
+
+// Tiles through libtiff's own reader, a row of tiles at a time: it decodes
+// one tile (of each plane) at a time into a buffer of that tile.
+void readRgbaTiles(TIFFRGBAImage& image, TIFF* tif, const TiffLayout& l, const TiffMemory& memory,
+                   Picture& picture) {
     // Rows in stored order, as for the other layouts: the orientation tag is not applied.
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
     image.req_orientation = orientation;
     std::uint32_t bandRows = l.height;
-    if (TIFFIsTiled(tif))
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
-    else
-        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
     bandRows = std::clamp<std::uint32_t>(bandRows, 1, l.height);
-
-    const bool alpha = l.extraCount > 0;
-    Picture picture(static_cast<int>(l.width), static_cast<int>(l.height), alpha ? PixelMode::RGBA : PixelMode::RGB);
-    const int channels = alpha ? 4 : 3;
     std::vector<std::uint32_t> band(static_cast<std::size_t>(l.width) * bandRows);
     for (std::uint32_t y = 0; y < l.height; y += bandRows) {
         const std::uint32_t rows = std::min(bandRows, l.height - y);
@@ -567,19 +608,119 @@ Picture readThroughRgba(TIFF* tif, const TiffLayout& l, const TiffMemory& memory
         image.col_offset = 0;
         if (!TIFFRGBAImageGet(&image, band.data(), l.width, rows))
             throw readFailure(memory, "cannot decode the picture");
-        std::uint8_t* out = picture.row(static_cast<int>(y));
-        for (std::size_t i = 0; i < static_cast<std::size_t>(l.width) * rows; ++i, out += channels) {
-            const std::uint32_t p = band[i];  // alpha-premultiplied
-            const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
-            out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
-            out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
-            out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
-            if (alpha) {
-                for (int c = 0; c < 3; ++c) out[c] = unpremultiply(out[c], a);
-                out[3] = a;
+        storeRgbaRows(band, rows, y, picture);
+    }
+}
+
+// A second handle on the same bytes, for reading one plane's rows beside
+// another's: libtiff restarts a strip whenever the plane it reads changes.
+struct PlaneHandle {
+    TiffMemory memory;
+    TiffHandle tif;
+};
+
+// Strips as libtiff's reader takes them, but a band of rows at a time: it
+// would decode each strip whole, however large it claims to be. Rows come
+// from strips of up to kRgbaBandBytes read whole, or a row at a time from
+// larger ones; codecs that decode whole strips only (old-style JPEG, JBIG)
+// and subsampled YCbCr are read a strip at a time, within the budget. The
+// reader's own conversion routine then turns each band into RGBA.
+void readRgbaStrips(TIFFRGBAImage& image, TIFF* tif, const TiffLayout& l, const TiffMemory& memory,
+                    Picture& picture) {
+    // The planes that the conversion takes: grey or colour, then alpha (or black).
+    std::vector<std::uint16_t> planes = {0};
+    const bool grey = image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK ||
+                      image.photometric == PHOTOMETRIC_PALETTE;
+    const std::uint16_t colours = grey ? 1 : 3;
+    if (!image.isContig) {
+        for (std::uint16_t p = 1; p < colours; ++p) planes.push_back(p);
+        if (image.alpha) planes.push_back(colours);
+    }
+    std::uint16_t hSampling = 1, vSampling = 1;
+    if (image.photometric == PHOTOMETRIC_YCBCR)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &hSampling, &vSampling);
+    vSampling = std::max<std::uint16_t>(vSampling, 1);
+    std::uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.height);
+    const std::uint64_t scanline = TIFFScanlineSize64(tif);  // as the conversion set it up
+    const std::uint64_t stripBytes = TIFFVStripSize64(tif, rowsPerStrip);
+    if (scanline == 0 || stripBytes == 0) throw readFailure(memory, "invalid row size");
+    // A strip holds no more than the picture does, whatever its layout.
+    const bool wholeOnly = l.compression == COMPRESSION_OJPEG || l.compression == COMPRESSION_JBIG || vSampling > 1;
+    const bool whole = wholeOnly || stripBytes * planes.size() <= kRgbaBandBytes;
+
+    const std::uint64_t bandRowBytes = std::uint64_t{l.width} * 4 + (whole ? 0 : scanline * planes.size());
+    std::uint32_t bandRows = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(kRgbaBandBytes / bandRowBytes, 1, rowsPerStrip));
+    bandRows = std::max<std::uint32_t>(bandRows / vSampling * vSampling, vSampling);
+
+    // Row by row, each plane but the first has a handle of its own.
+    std::vector<std::unique_ptr<PlaneHandle>> handles;
+    std::vector<TIFF*> planeTifs(planes.size(), tif);
+    std::vector<const TiffMemory*> planeMemory(planes.size(), &memory);
+    for (std::size_t i = 1; i < planes.size() && !whole; ++i) {
+        auto handle = std::make_unique<PlaneHandle>();
+        handle->memory.input = memory.input;
+        handle->memory.size = memory.size;
+        handle->tif = openTiff("memory", "r", &handle->memory, handle->memory.messages, memoryRead, memoryWrite,
+                               memorySeek, memorySize, memoryMap);
+        if (!handle->tif) throw readFailure(handle->memory, "cannot open the picture again");
+        planeTifs[i] = handle->tif.get();
+        planeMemory[i] = &handle->memory;
+        handles.push_back(std::move(handle));
+    }
+
+    const std::size_t planeBytes = static_cast<std::size_t>(whole ? stripBytes : scanline * bandRows);
+    std::vector<std::vector<std::uint8_t>> buffers(planes.size());
+    for (auto& buffer : buffers) buffer.resize(planeBytes);
+    std::vector<std::uint32_t> band(static_cast<std::size_t>(l.width) * bandRows);
+    std::uint8_t* at[4] = {nullptr, nullptr, nullptr, nullptr};
+    for (std::uint32_t first = 0; first < l.height; first += rowsPerStrip) {
+        const std::uint32_t stripRows = std::min(rowsPerStrip, l.height - first);
+        for (std::size_t i = 0; i < planes.size() && whole; ++i) {
+            const auto wanted = static_cast<tmsize_t>(TIFFVStripSize64(tif, stripRows));
+            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, first, planes[i]), buffers[i].data(), wanted) !=
+                wanted)
+                throw readFailure(memory, "image file is truncated");
+        }
+        for (std::uint32_t y = first; y < first + stripRows; y += bandRows) {
+            const std::uint32_t rows = std::min(bandRows, first + stripRows - y);
+            for (std::size_t i = 0; i < planes.size(); ++i) {
+                if (whole) {
+                    at[i] = buffers[i].data() + (y - first) * scanline;
+                    continue;
+                }
+                at[i] = buffers[i].data();
+                for (std::uint32_t r = 0; r < rows; ++r)
+                    if (TIFFReadScanline(planeTifs[i], at[i] + r * scanline, y + r, planes[i]) < 0)
+                        throw readFailure(*planeMemory[i], "image file is truncated");
             }
+            if (image.isContig) {
+                image.put.contig(&image, band.data(), 0, 0, l.width, rows, 0, 0, at[0]);
+            } else {
+                // Grey is taken as red, green and blue alike.
+                image.put.separate(&image, band.data(), 0, 0, l.width, rows, 0, 0, at[0], at[colours == 3 ? 1 : 0],
+                                   at[colours == 3 ? 2 : 0], image.alpha ? at[colours] : nullptr);
+            }
+            storeRgbaRows(band, rows, y, picture);
         }
     }
+}
+
+// libtiff's general reader: any photometric and compression it knows, as RGBA.
+Picture readThroughRgba(TIFF* tif, const TiffLayout& l, const TiffMemory& memory) {
+    char why[1024] = {0};
+    if (!TIFFRGBAImageOK(tif, why)) throw PictureError(std::string("cannot read TIFF data: ") + why);
+    TIFFRGBAImage image;
+    if (!TIFFRGBAImageBegin(&image, tif, 1, why)) throw PictureError(std::string("cannot read TIFF data: ") + why);
+    const std::unique_ptr<TIFFRGBAImage, void (*)(TIFFRGBAImage*)> end(&image, TIFFRGBAImageEnd);
+    const bool alpha = l.extraCount > 0;
+    Picture picture(static_cast<int>(l.width), static_cast<int>(l.height), alpha ? PixelMode::RGBA : PixelMode::RGB);
+    if (TIFFIsTiled(tif))
+        readRgbaTiles(image, tif, l, memory, picture);
+    else
+        readRgbaStrips(image, tif, l, memory, picture);
     return picture;
 }
 
@@ -633,8 +774,10 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
 
     TiffLayout layout = readLayout(tif.get(), memory);
     checkPictureSize(layout.width, layout.height);
-    checkStoredPixel(layout);
+    checkCompression(layout);
     checkStripData(tif.get(), layout, size, memory);
+    const bool tiled = TIFFIsTiled(tif.get()) != 0;
+    if (tiled) checkTileSize(tif.get(), layout, memory);
     if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR) {
         // libjpeg converts to RGB for us.
         if (!TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
@@ -642,6 +785,15 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
         layout.photometric = PHOTOMETRIC_RGB;
     }
     const std::optional<PixelMode> mode = nativeMode(layout);
+    // libtiff's RGBA reader takes up to four planes of separate ones together.
+    const std::uint64_t planes =
+        layout.planar == PLANARCONFIG_SEPARATE ? std::min<std::uint16_t>(layout.samples, 4) : 1;
+    const std::uint64_t budget =
+        decodeBudget(layout, mode ? *mode : layout.extraCount > 0 ? PixelMode::RGBA : PixelMode::RGB);
+    if (tiled)
+        checkDecodeUnit(TIFFTileSize64(tif.get()) * planes, budget, "a tile");
+    else
+        checkDecodeUnit(TIFFScanlineSize64(tif.get()) * planes, budget, "a row");
     Picture picture = mode ? readNative(tif.get(), layout, *mode, memory) : readThroughRgba(tif.get(), layout, memory);
     picture.iccProfile = readIccProfile(tif.get());
     return picture;

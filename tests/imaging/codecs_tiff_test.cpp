@@ -1,14 +1,20 @@
 // TIFF specifics: photometrics, depths, compressions, tiles, separate planes
 // and pages, written with libtiff itself and read back through our reader.
+#include <sys/resource.h>
 #include <tiffio.h>
 
+#include <QProcess>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <climits>
+#include <tuple>
 
 #include "codecs_main_fixtures.h"
 #include "imaging/atomic_file.h"
 #include "imaging/codecs.h"
 #include "support/child_process.h"
+#include "support/libjpeg_writer.h"
+#include "support/pil_bridge.h"
 
 using namespace imaging;
 using namespace codectest;
@@ -221,6 +227,8 @@ const TiffCase kTiffCases[] = {
     {"grey_16bit", PHOTOMETRIC_MINISBLACK, 16, 1, kNoExtra, COMPRESSION_ADOBE_DEFLATE, false, false, false,
      PixelMode::I16, 0},
     {"grey_alpha", PHOTOMETRIC_MINISBLACK, 8, 2, UA, kNone, false, false, false, PixelMode::LA, 0},
+    {"grey_alpha_16bit_lzw", PHOTOMETRIC_MINISBLACK, 16, 2, UA, COMPRESSION_LZW, false, false, false, PixelMode::LA,
+     0},
     {"grey_jpeg", PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, COMPRESSION_JPEG, false, false, false, PixelMode::L, 6},
     {"palette_4bit", PHOTOMETRIC_PALETTE, 4, 1, kNoExtra, kNone, false, false, false, PixelMode::P, 0},
     {"palette_8bit_small_map", PHOTOMETRIC_PALETTE, 8, 1, kNoExtra, COMPRESSION_LZW, false, false, true, PixelMode::P,
@@ -285,17 +293,19 @@ TEST(TiffCodec, AlphaIsWrittenUnassociated) {
 }
 
 // A bi-level TIFF of one JBIG strip: `data` is the packed rows, which
-// libtiff's own encoder compresses, or with `raw` the strip's stream itself.
-Bytes jbigTiff(int width, int height, const Bytes& data, bool raw = false) {
+// libtiff's own encoder compresses, or with `raw` the strip's stream itself,
+// which may also claim to be of another layout.
+Bytes jbigTiff(int width, int height, const Bytes& data, bool raw = false,
+               std::uint16_t photometric = PHOTOMETRIC_MINISWHITE, std::uint16_t bits = 1, std::uint16_t samples = 1) {
     QTemporaryDir dir;
     const QString path = dir.filePath("jbig.tiff");
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     if (!tif) return Bytes();
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JBIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
     auto* bytes = const_cast<std::uint8_t*>(data.data());
@@ -425,6 +435,86 @@ TEST(TiffCodec, JbigStreamWhoseNewlenMarkerGivesThePicturesHeightIsRead) {
     const Bytes tiff = jbigTiff(width, height, stream, true);
     ASSERT_FALSE(tiff.empty());
     expectSamePicture(codec::decodeTiff(tiff.data(), tiff.size()), codec::decodeTiff(sound.data(), sound.size()));
+}
+
+// libtiff's JBIG codec hands back a strip whose stream holds fewer rows (or
+// narrower ones) than the strip as if it were whole: such a strip fails, as a
+// short strip of any other codec does.
+TEST(TiffCodec, JbigStreamSmallerThanItsStripFails) {
+    if (!TIFFIsCODECConfigured(COMPRESSION_JBIG)) GTEST_SKIP() << "libtiff without JBIG";
+    constexpr int width = 64, height = 48;
+    for (const auto& [streamWidth, streamHeight] : {std::pair{width, 40}, {width - 8, height}}) {
+        SCOPED_TRACE(std::to_string(streamWidth) + " x " + std::to_string(streamHeight));
+        const Bytes small = jbigTiff(streamWidth, streamHeight, Bytes(streamWidth / 8 * streamHeight, 0x3C));
+        const StripPlace strip = firstStrip(small);
+        ASSERT_GT(strip.bytes, 20u);
+        const Bytes stream(small.begin() + strip.offset, small.begin() + strip.offset + strip.bytes);
+        const Bytes tiff = jbigTiff(width, height, stream, true);
+        ASSERT_FALSE(tiff.empty());
+        try {
+            const Picture p = codec::decodeTiff(tiff.data(), tiff.size());
+            ADD_FAILURE() << "read as a " << p.width << " x " << p.height << " picture";
+        } catch (const PictureError& e) {
+            EXPECT_NE(std::string(e.what()).find("smaller than its rows"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// libtiff's JBIG codec decodes one bit a pixel: a whole stream of the
+// picture's size would fill an eighth of a strip of 8-bit grey and pass for
+// the whole of it.
+TEST(TiffCodec, JbigDataOfMoreThanOneBitAPixelIsRefused) {
+    if (!TIFFIsCODECConfigured(COMPRESSION_JBIG)) GTEST_SKIP() << "libtiff without JBIG";
+    constexpr int width = 64, height = 48;
+    const Bytes sound = jbigTiff(width, height, Bytes(width / 8 * height, 0x3C));
+    const StripPlace strip = firstStrip(sound);
+    ASSERT_GT(strip.bytes, 20u);
+    const Bytes stream(sound.begin() + strip.offset, sound.begin() + strip.offset + strip.bytes);
+    for (const auto& [photometric, bits, samples] :
+         {std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>{PHOTOMETRIC_MINISBLACK, 8, 1},
+          {PHOTOMETRIC_SEPARATED, 16, 4}}) {
+        SCOPED_TRACE(std::to_string(samples) + " samples of " + std::to_string(bits) + " bits");
+        const Bytes tiff = jbigTiff(width, height, stream, true, photometric, bits, samples);
+        ASSERT_FALSE(tiff.empty());
+        try {
+            const Picture p = codec::decodeTiff(tiff.data(), tiff.size());
+            ADD_FAILURE() << "read as a " << p.width << " x " << p.height << " picture";
+        } catch (const PictureError& e) {
+            EXPECT_NE(std::string(e.what()).find("JBIG data of"), std::string::npos) << e.what();
+        }
+    }
+}
+
+// libjbig allocates every plane a stream's header claims before it decodes
+// a row, and ends the process when it cannot: 255 planes of a picture of
+// 8192 x 8192 are two gigabytes, which a child limited to 256 MiB cannot have.
+TEST(TiffCodec, JbigStreamClaimingPlanesOfALargePictureIsRefused) {
+    if (!TIFFIsCODECConfigured(COMPRESSION_JBIG)) GTEST_SKIP() << "libtiff without JBIG";
+    constexpr std::uint32_t side = 8192;
+    const Bytes sound = jbigTiff(64, 48, Bytes(8 * 48, 0x0F));
+    const StripPlace strip = firstStrip(sound);
+    ASSERT_GT(strip.bytes, 20u);
+    Bytes stream(sound.begin() + strip.offset, sound.begin() + strip.offset + strip.bytes);
+    TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
+    stream[2] = 255;  // planes
+    putBigEndian32(stream, 4, side);
+    putBigEndian32(stream, 8, side);
+    TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
+    const Bytes tiff = jbigTiff(side, side, stream, true);
+    ASSERT_FALSE(tiff.empty());
+    const std::string outcome = testsupport::runInChild([&] {
+        if (testsupport::addressSpaceCanBeLimited()) {
+            const std::string limited = testsupport::limitAddressSpace(std::size_t{256} << 20);
+            if (!limited.empty()) return limited;
+        }
+        try {
+            codec::decodeTiff(tiff.data(), tiff.size());
+            return std::string("read as a picture");
+        } catch (const PictureError& e) {
+            return std::string(std::strstr(e.what(), "image of 255 planes") ? "" : e.what());
+        }
+    });
+    EXPECT_EQ(outcome, "");
 }
 
 // ---- 32-bit grey: modes I and F ------------------------------------------------------
@@ -591,6 +681,186 @@ TEST(TiffCodec, KeepsTheColourProfileBothWaysAndPillowAgrees) {
     EXPECT_EQ(openPicture(theirs.toStdString()).iccProfile, otherProfile);
 }
 
+// ---- grey and alpha ------------------------------------------------------------------
+
+// One row of grey and alpha pairs, at 8 or 16 bits, alpha of `kind`.
+Bytes greyAlphaTiff(std::uint16_t bits, std::uint16_t kind, const std::vector<std::pair<unsigned, unsigned>>& pixels) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ga.tiff");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(pixels.size()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 2);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    Bytes row(pixels.size() * 2 * bits / 8);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+        packSample(row.data(), 2 * i, bits, pixels[i].first);
+        packSample(row.data(), 2 * i + 1, bits, pixels[i].second);
+    }
+    const bool ok = TIFFWriteScanline(tif, row.data(), 0, 0) >= 0 && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return ok ? readFile(path) : Bytes();
+}
+
+// Grey and alpha keep their alpha at both depths; associated alpha is taken
+// out of the grey at the stored depth. Pillow reads 8-bit unassociated alpha
+// alike (and no other of these).
+TEST(TiffCodec, GreyWithAlphaKeepsItsAlpha) {
+    const std::vector<std::pair<unsigned, unsigned>> stored16 = {
+        {0x8000, 0xFFFF}, {0x8000, 0x8000}, {0x4000, 0x8000}, {0x1234, 0}, {0xFF00, 0x00FF}};
+    std::vector<std::pair<unsigned, unsigned>> stored8;
+    for (const auto& [grey, alpha] : stored16) stored8.emplace_back(grey >> 8, alpha >> 8);
+    const struct {
+        std::uint16_t bits;
+        std::uint16_t kind;
+        Bytes expected;  // grey and alpha of each pixel
+    } cases[] = {
+        {16, EXTRASAMPLE_UNASSALPHA, {128, 255, 128, 128, 64, 128, 18, 0, 255, 0}},
+        {16, EXTRASAMPLE_ASSOCALPHA, {128, 255, 255, 128, 127, 128, 0, 0, 255, 0}},
+        {8, EXTRASAMPLE_UNASSALPHA, {128, 255, 128, 128, 64, 128, 18, 0, 255, 0}},
+        {8, EXTRASAMPLE_ASSOCALPHA, {128, 255, 255, 128, 127, 128, 0, 0, 0, 0}},
+    };
+    QTemporaryDir dir;
+    const std::string pillowFile = dir.filePath("ga8.tiff").toStdString();
+    Picture pillowCase;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + (c.kind == EXTRASAMPLE_ASSOCALPHA ? " associated" : " unassociated"));
+        const Bytes tiff = greyAlphaTiff(c.bits, c.kind, c.bits == 16 ? stored16 : stored8);
+        ASSERT_FALSE(tiff.empty());
+        const Picture picture = codec::decodeTiff(tiff.data(), tiff.size());
+        ASSERT_EQ(picture.mode, PixelMode::LA);
+        EXPECT_EQ(picture.data, c.expected);
+        if (c.bits == 8 && c.kind == EXTRASAMPLE_UNASSALPHA) {
+            ASSERT_TRUE(writeFile(QString::fromStdString(pillowFile), tiff));
+            pillowCase = picture;
+        }
+    }
+    const std::vector<pil_bridge::PilPicture> pil = pil_bridge::pilRead({pillowFile});
+    ASSERT_EQ(pil.size(), 1u);
+    EXPECT_EQ(pil[0].mode, "LA");
+    Bytes rgba;
+    for (std::size_t p = 0; p < pillowCase.data.size(); p += 2)
+        rgba.insert(rgba.end(), {pillowCase.data[p], pillowCase.data[p], pillowCase.data[p], pillowCase.data[p + 1]});
+    EXPECT_EQ(pil[0].rgba, rgba);
+}
+
+// ---- libtiff's RGBA reader, a band at a time ------------------------------------------
+
+struct BandCase {
+    const char* name;
+    std::uint16_t photometric;
+    std::uint16_t bits;
+    std::uint16_t samples;
+    std::uint16_t extras;  // the first one alpha of kind `alpha`
+    std::uint16_t alpha;
+    bool separatePlanes;
+    std::uint16_t compression;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t rowsPerStrip;
+};
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+// Stored bytes of every strip made up from their place: any bytes are samples
+// of these layouts. LogLuv is written from floats through its own encoder.
+Bytes writeBandCase(const BandCase& c, const QString& path) {
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    if (c.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    if (c.extras > 0) {
+        std::vector<std::uint16_t> kinds(c.extras, EXTRASAMPLE_UNSPECIFIED);
+        kinds[0] = c.alpha;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, c.extras, kinds.data());
+    }
+    bool ok = true;
+    if (c.compression == COMPRESSION_SGILOG) {
+        TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+        std::vector<float> row(static_cast<std::size_t>(c.width) * 3);
+        for (std::uint32_t y = 0; y < c.height && ok; ++y) {
+            for (std::size_t i = 0; i < row.size(); ++i) row[i] = 0.05f + ((i * 7 + y * 3) % 97) / 120.0f;
+            ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+        }
+    } else {
+        const std::uint32_t strips = TIFFNumberOfStrips(tif);
+        for (std::uint32_t s = 0; s < strips && ok; ++s) {
+            const std::uint32_t first = s % ((c.height - 1) / c.rowsPerStrip + 1) * c.rowsPerStrip;
+            const auto size = static_cast<std::size_t>(TIFFVStripSize(tif, std::min(c.rowsPerStrip, c.height - first)));
+            Bytes data(size);
+            for (std::size_t i = 0; i < size; ++i)
+                data[i] = static_cast<std::uint8_t>((i * 131 + s * 17 + i / 997) >> 2);
+            ok = TIFFWriteEncodedStrip(tif, s, data.data(), static_cast<tmsize_t>(size)) >= 0;
+        }
+    }
+    ok = ok && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return ok ? readFile(path) : Bytes();
+}
+
+class TiffThroughRgbaReader : public ::testing::TestWithParam<BandCase> {};
+
+// Large strips are read a band of rows at a time, small ones strip by strip,
+// and converted by libtiff's own routines: the picture is the one libtiff's
+// whole-picture reader gives.
+TEST_P(TiffThroughRgbaReader, ReadsWhatLibtiffsWholePictureReaderReads) {
+    const BandCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("band.tiff");
+    const Bytes tiff = writeBandCase(c, path);
+    ASSERT_FALSE(tiff.empty());
+    const Picture decoded = codec::decodeTiff(tiff.data(), tiff.size());
+
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    std::vector<std::uint32_t> raster(static_cast<std::size_t>(c.width) * c.height);
+    const int read = TIFFReadRGBAImageOriented(tif, c.width, c.height, raster.data(), ORIENTATION_TOPLEFT, 1);
+    TIFFClose(tif);
+    ASSERT_TRUE(read);
+    const bool alpha = c.extras > 0;
+    Picture expected(static_cast<int>(c.width), static_cast<int>(c.height), alpha ? PixelMode::RGBA : PixelMode::RGB);
+    std::uint8_t* out = expected.data.data();
+    for (const std::uint32_t p : raster) {
+        const unsigned a = TIFFGetA(p);
+        for (const unsigned v : {TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)})
+            *out++ = static_cast<std::uint8_t>(!alpha ? v : a == 0 ? 0 : std::min(255u, v * 255 / a));
+        if (alpha) *out++ = static_cast<std::uint8_t>(a);
+    }
+    expectSamePicture(decoded, expected);
+}
+
+const BandCase kBandCases[] = {
+    // One strip of more than 4 MiB: a band of rows at a time, in several bands.
+    {"rgb16_5extra_one_strip", PHOTOMETRIC_RGB, 16, 8, 5, EXTRASAMPLE_UNASSALPHA, false, COMPRESSION_LZW, 700, 500,
+     500},
+    {"cmyk_1extra_one_strip", PHOTOMETRIC_SEPARATED, 8, 5, 1, EXTRASAMPLE_ASSOCALPHA, false, COMPRESSION_ADOBE_DEFLATE,
+     1000, 900, 900},
+    {"rgba16_planes_one_strip", PHOTOMETRIC_RGB, 16, 4, 1, EXTRASAMPLE_UNASSALPHA, true, COMPRESSION_LZW, 700, 800,
+     800},
+    {"grey_alpha_planes_one_strip", PHOTOMETRIC_MINISBLACK, 8, 2, 1, EXTRASAMPLE_UNASSALPHA, true,
+     COMPRESSION_PACKBITS, 1500, 1500, 1500},
+    {"logluv_one_strip", PHOTOMETRIC_LOGLUV, 16, 3, 0, 0, false, COMPRESSION_SGILOG, 1400, 1100, 1100},
+    // Small strips, each read whole.
+    {"cielab_strips", PHOTOMETRIC_CIELAB, 8, 3, 0, 0, false, COMPRESSION_PACKBITS, 600, 401, 64},
+    {"rgb_planes_strips", PHOTOMETRIC_RGB, 8, 3, 0, 0, true, COMPRESSION_NONE, 301, 203, 16},
+    // Subsampled YCbCr: whole strips only, of whole pairs of rows, several bands each.
+    {"ycbcr_subsampled", PHOTOMETRIC_YCBCR, 8, 3, 0, 0, false, COMPRESSION_NONE, 4001, 1201, 600},
+};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TiffThroughRgbaReader, ::testing::ValuesIn(kBandCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---- strips that lie ------------------------------------------------------------------
 
 // Classic little-endian TIFF: where value `index` of `tag` in the first
@@ -669,87 +939,251 @@ TEST(TiffCodec, StripsOutsideTheFileOrShorterThanTheirRowsFail) {
 
 // ---- what a read costs ----------------------------------------------------------------
 
-// A header that claims a large picture over strips or tiles of 12 bytes each:
-// a few kilobytes that fail at their first row, as a 186-byte file claiming
-// 13370 x 13380 16-bit RGBA over one strip does.
+constexpr std::uint32_t kClaimedSide = 4096;
+constexpr std::uint32_t kRealSide = 2048;  // for the rows that also read a real file
+
+// A header that claims a large picture over strips or tiles of a few bytes
+// each: a few kilobytes that fail at their first row, as a 186-byte file
+// claiming 13370 x 13380 16-bit RGBA over one strip does. Rows marked `real`
+// also read a real file of the same size and layout within the same bound,
+// and the crafted file may take at most about twice the real one's CPU time.
 struct ClaimCase {
     const char* name;
     std::uint16_t photometric;
     std::uint16_t bits;
     std::uint16_t samples;
     std::uint16_t sampleFormat;
-    int extra;
+    int extra;  // kind of the first extra sample, or kNoExtra
     bool separatePlanes;
     std::uint32_t rowsPerStrip;  // 0: tiles of 256 x 256
     PixelMode mode;              // what the reader makes of it
+    std::uint16_t compression = COMPRESSION_LZW;
+    std::uint16_t extras = 1;  // extra samples, when there is a first one
+    std::uint32_t side = kClaimedSide;
+    bool real = false;
+    std::size_t codecBytes = 0;  // what libtiff's codec itself takes beside the picture
 };
 
 void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
 
-constexpr std::uint32_t kClaimedSide = 4096;
+// A stream of a small bi-level picture, as libtiff's JBIG codec writes it.
+Bytes smallJbigStream() {
+    const Bytes small = jbigTiff(67, 45, Bytes(9 * 45, 0x5A));
+    const StripPlace strip = firstStrip(small);
+    return small.empty() ? Bytes() : Bytes(small.begin() + strip.offset, small.begin() + strip.offset + strip.bytes);
+}
+
+// A baseline JPEG of `side` x `side`, smooth colour, sampled 2 x 2.
+Bytes realJpegStream(std::uint32_t side) {
+    testsupport::LibjpegJob job;
+    job.width = job.height = static_cast<int>(side);
+    job.components = 3;
+    job.colorSpace = JCS_RGB;
+    job.samples.resize(static_cast<std::size_t>(side) * side * 3);
+    for (std::size_t i = 0; i < job.samples.size(); ++i)
+        job.samples[i] = static_cast<std::uint8_t>((i % (side * 3)) / 24 + i / (side * 3) / 16);
+    job.configure = [](jpeg_compress_struct& c) { jpeg_set_quality(&c, 85, TRUE); };
+    return testsupport::libjpegFile(job);
+}
+
+void setClaimLayout(TIFF* tif, const ClaimCase& c, std::uint16_t compression) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.side);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    // libtiff writes no old-style JPEG: such files say "none" until patched.
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression == COMPRESSION_OJPEG ? COMPRESSION_NONE : compression);
+    if (c.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    if (c.extra != kNoExtra) {
+        std::vector<std::uint16_t> kinds(c.extras, EXTRASAMPLE_UNSPECIFIED);
+        kinds[0] = static_cast<std::uint16_t>(c.extra);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, c.extras, kinds.data());
+    }
+    if (c.rowsPerStrip == 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 256);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, 256);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    }
+}
+
+Bytes closeAndRead(TIFF* tif, bool ok, const QString& path, std::uint16_t compression) {
+    ok = ok && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    if (!ok) return {};
+    const Bytes bytes = readFile(path);
+    return compression == COMPRESSION_OJPEG ? withTag(bytes, TIFFTAG_COMPRESSION, 0, COMPRESSION_OJPEG) : bytes;
+}
 
 Bytes claimingTiff(const ClaimCase& c) {
     QTemporaryDir dir;
     const QString path = dir.filePath("claim.tiff");
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     if (!tif) return {};
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kClaimedSide);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kClaimedSide);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
-    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    if (c.extra != kNoExtra) {
-        const std::uint16_t kind = static_cast<std::uint16_t>(c.extra);
-        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
-    }
+    setClaimLayout(tif, c, c.compression);
     std::vector<std::uint16_t> colormap(3 * 256, 0);
     if (c.photometric == PHOTOMETRIC_PALETTE)
         TIFFSetField(tif, TIFFTAG_COLORMAP, colormap.data(), colormap.data() + 256, colormap.data() + 512);
+    Bytes data = {0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};  // LZW: a clear code, then codes for a few zero bytes
+    if (c.compression == COMPRESSION_JBIG) data = smallJbigStream();
     const bool tiled = c.rowsPerStrip == 0;
-    if (tiled) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 256);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, 256);
-    } else {
-        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
-    }
-    std::uint8_t data[12] = {0x80};  // a clear code, then codes for a few zero bytes
     const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
-    bool ok = true;
+    bool ok = !data.empty();
     for (std::uint32_t i = 0; i < count && ok; ++i)
-        ok = (tiled ? TIFFWriteRawTile(tif, i, data, sizeof data) : TIFFWriteRawStrip(tif, i, data, sizeof data)) ==
-             static_cast<tmsize_t>(sizeof data);
-    ok = ok && TIFFWriteDirectory(tif);
-    TIFFClose(tif);
-    return ok ? readFile(path) : Bytes();
+        ok = (tiled ? TIFFWriteRawTile(tif, i, data.data(), static_cast<tmsize_t>(data.size()))
+                    : TIFFWriteRawStrip(tif, i, data.data(), static_cast<tmsize_t>(data.size()))) ==
+             static_cast<tmsize_t>(data.size());
+    return closeAndRead(tif, ok, path, c.compression);
+}
+
+// The same layout with real samples (smooth ramps) in the same strips; JBIG
+// holds no such layout, which is written with LZW instead.
+Bytes realTiff(const ClaimCase& c) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("real.tiff");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    const std::uint16_t compression = c.compression == COMPRESSION_JBIG ? COMPRESSION_LZW : c.compression;
+    setClaimLayout(tif, c, compression);
+    if (compression == COMPRESSION_OJPEG) {
+        Bytes jpeg = realJpegStream(c.side);
+        const auto size = static_cast<tmsize_t>(jpeg.size());
+        return closeAndRead(tif, TIFFWriteRawStrip(tif, 0, jpeg.data(), size) == size, path, compression);
+    }
+    const bool logLuv = compression == COMPRESSION_SGILOG;
+    if (logLuv) TIFFSetField(tif, TIFFTAG_SGILOGDATAFMT, SGILOGDATAFMT_FLOAT);
+    if (compression == COMPRESSION_LZW && c.photometric != PHOTOMETRIC_CIELAB)
+        TIFFSetField(tif, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+    const int planes = c.separatePlanes ? c.samples : 1;
+    const int perPlane = c.separatePlanes ? 1 : c.samples;
+    const std::size_t sampleBytes = logLuv ? 4 : c.bits / 8;
+    Bytes row(static_cast<std::size_t>(c.side) * perPlane * sampleBytes);
+    bool ok = true;
+    for (int plane = 0; plane < planes && ok; ++plane)
+        for (std::uint32_t y = 0; y < c.side && ok; ++y) {
+            for (std::uint32_t x = 0; x < c.side; ++x)
+                for (int s = 0; s < perPlane; ++s) {
+                    const unsigned v = x * (plane + s + 1) + y * 2;
+                    std::uint8_t* at = row.data() + (static_cast<std::size_t>(x) * perPlane + s) * sampleBytes;
+                    if (logLuv) {
+                        const float f = 0.1f + static_cast<float>(v % 1000) / 1250.0f;
+                        std::memcpy(at, &f, 4);
+                    } else {
+                        packSample(at, 0, c.bits, c.bits == 16 ? v * 16 % 65536 : v % 256);
+                    }
+                }
+            ok = TIFFWriteScanline(tif, row.data(), y, static_cast<std::uint16_t>(plane)) >= 0;
+        }
+    return closeAndRead(tif, ok, path, compression);
+}
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct ChildRead {
+    std::string outcome;  // empty: as wanted
+    double cpu = 0;       // seconds the read took
+};
+
+// libtiff reports an allocation that failed as a read error.
+bool outOfMemory(const char* error) {
+    return std::strstr(error, "No space") || std::strstr(error, "Out of memory") || std::strstr(error, "llocat");
+}
+
+// Reads whose memory is bounded run in a new process of this program: a
+// forked child would first use the memory that earlier tests freed and the
+// test process kept. The variable names the file, the bytes of address space
+// the read may add and whether it must succeed.
+constexpr const char* kFreshReadVariable = "PICCONV_TIFF_FRESH_READ";
+
+// In that process: the outcome (empty when the read succeeds or, where it
+// must not, fails as unreadable TIFF data without running out of memory),
+// a line break and the CPU seconds of the read.
+int freshRead(const char* job) {
+    char path[4096] = {0};
+    unsigned long extra = 0;
+    int mustRead = 0;
+    std::string outcome;
+    double cpu = 0;
+    if (std::sscanf(job, "%4095s %lu %d", path, &extra, &mustRead) != 3) {
+        outcome = "bad job";
+    } else {
+        const Bytes tiff = readFile(QString::fromLocal8Bit(path));
+        outcome = testsupport::limitAddressSpace(extra);
+        const double start = cpuSeconds();
+        if (outcome.empty()) {
+            try {
+                codec::decodeTiff(tiff.data(), tiff.size());
+                outcome = mustRead ? "" : "read as a picture";
+            } catch (const PictureError& e) {
+                const bool refused = std::strstr(e.what(), "cannot read TIFF data") && !outOfMemory(e.what());
+                outcome = !mustRead && refused ? "" : e.what();
+            } catch (const std::exception& e) {
+                outcome = std::string("exception: ") + e.what();
+            }
+        }
+        cpu = cpuSeconds() - start;
+    }
+    std::printf("%s\n%f", outcome.c_str(), cpu);
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+[[maybe_unused]] const int kFreshRead =
+    std::getenv(kFreshReadVariable) ? freshRead(std::getenv(kFreshReadVariable)) : 0;
+
+ChildRead readInFreshProcess(const Bytes& tiff, std::size_t extra, bool mustRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("read.tiff");
+    if (!writeFile(path, tiff)) return {"cannot write the file"};
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kFreshReadVariable, path + " " + QString::number(extra) + " " + (mustRead ? "1" : "0"));
+    process.setProcessEnvironment(environment);
+    process.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()), {});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit)
+        return {"the reading process ended abnormally"};
+    const std::string answer = process.readAllStandardOutput().toStdString();
+    const std::size_t end = answer.rfind('\n');
+    if (end == std::string::npos) return {"no answer: " + answer};
+    return {answer.substr(0, end), std::stod(answer.substr(end + 1))};
 }
 
 class TiffClaims : public ::testing::TestWithParam<ClaimCase> {};
 
 // The read fails at the first strip or tile within the picture and 8 MiB
 // more: room for a row, a tile or a band of rows, not for a copy of the whole
-// picture's samples as stored or as RGBA (16 MiB and up here).
+// picture's samples as stored or as RGBA (16 MiB and up here); a real file of
+// the same layout reads within the same room.
 TEST_P(TiffClaims, FailAtTheFirstStripWithinThePicturePlusEightMiB) {
     if (!testsupport::addressSpaceCanBeLimited()) GTEST_SKIP() << "the address space cannot be limited here";
     const ClaimCase& c = GetParam();
+    if (c.compression != COMPRESSION_LZW && !TIFFIsCODECConfigured(c.compression))
+        GTEST_SKIP() << "libtiff without the codec";
     const Bytes tiff = claimingTiff(c);
     ASSERT_FALSE(tiff.empty());
     ASSERT_LT(tiff.size(), 16384u);
-    const std::size_t picture = std::size_t{kClaimedSide} * kClaimedSide * bytesPerPixel(c.mode);
-    const std::string outcome = testsupport::runInChild([&] {
-        const std::string limited = testsupport::limitAddressSpace(picture + (8u << 20));
-        if (!limited.empty()) return limited;
-        try {
-            codec::decodeTiff(tiff.data(), tiff.size());
-            return std::string("read as a picture");
-        } catch (const PictureError& e) {
-            return std::string(std::strstr(e.what(), "cannot read TIFF data") ? "" : e.what());
-        }
-    });
-    EXPECT_EQ(outcome, "");
+    const std::size_t bound =
+        std::size_t{c.side} * c.side * bytesPerPixel(c.mode) + (std::size_t{8} << 20) + c.codecBytes;
+    const ChildRead claimed = readInFreshProcess(tiff, bound, false);
+    EXPECT_EQ(claimed.outcome, "");
+    if (!c.real) return;
+    const Bytes real = realTiff(c);
+    ASSERT_FALSE(real.empty());
+    const ChildRead read = readInFreshProcess(real, bound, true);
+    EXPECT_EQ(read.outcome, "") << "the real file";
+    // CPU time, not wall time: a loaded machine or a stopped process changes neither much.
+    EXPECT_LE(claimed.cpu, 2 * read.cpu + 0.25) << "the real file took " << read.cpu << " s";
 }
+
+constexpr std::size_t kLogLuvStripBuffer = std::size_t{kRealSide} * kRealSide * 4;
 
 const ClaimCase kClaimCases[] = {
     {"rgba_16bit", PHOTOMETRIC_RGB, 16, 4, SAMPLEFORMAT_UINT, UA, false, kClaimedSide, PixelMode::RGBA},
@@ -759,16 +1193,65 @@ const ClaimCase kClaimCases[] = {
     {"palette_8bit", PHOTOMETRIC_PALETTE, 8, 1, SAMPLEFORMAT_UINT, kNoExtra, false, kClaimedSide, PixelMode::P},
     {"rgb_tiled", PHOTOMETRIC_RGB, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, false, 0, PixelMode::RGB},
     {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, true, 16, PixelMode::RGB},
+    {"rgb_separate_planes_tiled", PHOTOMETRIC_RGB, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, true, 0, PixelMode::RGB},
+    // One strip of the whole picture, next to a real file of that layout.
+    {"cmyk_16bit_jbig", PHOTOMETRIC_SEPARATED, 16, 4, SAMPLEFORMAT_UINT, kNoExtra, false, kRealSide, PixelMode::CMYK,
+     COMPRESSION_JBIG, 0, kRealSide, true},
+    {"rgb_16bit_5_extra", PHOTOMETRIC_RGB, 16, 8, SAMPLEFORMAT_UINT, UA, false, kRealSide, PixelMode::RGBA,
+     COMPRESSION_LZW, 5, kRealSide, true},
+    {"cmyk_1_extra", PHOTOMETRIC_SEPARATED, 8, 5, SAMPLEFORMAT_UINT, UA, false, kRealSide, PixelMode::RGBA,
+     COMPRESSION_LZW, 1, kRealSide, true},
+    {"rgba_16bit_separate_planes", PHOTOMETRIC_RGB, 16, 4, SAMPLEFORMAT_UINT, UA, true, kRealSide, PixelMode::RGBA,
+     COMPRESSION_LZW, 1, kRealSide, true},
+    {"cielab", PHOTOMETRIC_CIELAB, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, false, kRealSide, PixelMode::RGB,
+     COMPRESSION_LZW, 0, kRealSide, true},
+    // libtiff's LogLuv codec sets aside a buffer of 4 bytes a pixel of a strip.
+    {"logluv", PHOTOMETRIC_LOGLUV, 16, 3, SAMPLEFORMAT_UINT, kNoExtra, false, kRealSide, PixelMode::RGB,
+     COMPRESSION_SGILOG, 0, kRealSide, true, kLogLuvStripBuffer},
+    // Old-style JPEG decodes whole strips only: one strip of 1.5 bytes a pixel beside the picture.
+    {"old_style_jpeg", PHOTOMETRIC_YCBCR, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, false, kRealSide, PixelMode::RGB,
+     COMPRESSION_OJPEG, 0, kRealSide, true, std::size_t{kRealSide} * kRealSide * 3 / 2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffClaims, ::testing::ValuesIn(kClaimCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A tile far larger than its picture is a lie about the picture's size: it is
+// refused before a tile's buffer is made.
+TEST(TiffCodec, TilesFarLargerThanThePictureAreRefused) {
+    if (!testsupport::addressSpaceCanBeLimited()) GTEST_SKIP() << "the address space cannot be limited here";
+    const struct {
+        ClaimCase layout;
+        std::uint32_t tile;
+    } cases[] = {
+        {{"rgb", PHOTOMETRIC_RGB, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, false, 0, PixelMode::RGB}, 8192},
+        // 16 MiB: no more than a small picture may decode at once.
+        {{"grey", PHOTOMETRIC_MINISBLACK, 8, 1, SAMPLEFORMAT_UINT, kNoExtra, false, 0, PixelMode::L}, 4096},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("tile.tiff");
+        TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+        ASSERT_NE(tif, nullptr);
+        ClaimCase layout = c.layout;
+        layout.side = 16;
+        setClaimLayout(tif, layout, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, c.tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, c.tile);
+        std::uint8_t data[12] = {0x80};
+        const bool ok = TIFFWriteRawTile(tif, 0, data, sizeof data) == static_cast<tmsize_t>(sizeof data);
+        const Bytes tiff = closeAndRead(tif, ok, path, COMPRESSION_LZW);
+        ASSERT_FALSE(tiff.empty());
+        EXPECT_EQ(readInFreshProcess(tiff, std::size_t{8} << 20, false).outcome, "");
+    }
+}
+
 // A small RGB picture of 16-bit samples with `extras` samples more a pixel, the
-// first of them alpha.
-Bytes rgbWithExtraSamples(std::uint16_t extras) {
+// first of them alpha, or a grey one with 8 samples more.
+Bytes manySampleTiff(std::uint16_t photometric, std::uint16_t extras) {
     constexpr int width = 4, height = 2;
-    const std::uint16_t samples = 3 + extras;
+    const std::uint16_t samples = (photometric == PHOTOMETRIC_RGB ? 3 : 1) + extras;
     QTemporaryDir dir;
     const QString path = dir.filePath("extras.tiff");
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
@@ -777,10 +1260,10 @@ Bytes rgbWithExtraSamples(std::uint16_t extras) {
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     std::vector<std::uint16_t> kinds(extras, EXTRASAMPLE_UNSPECIFIED);
-    kinds[0] = EXTRASAMPLE_UNASSALPHA;
+    if (photometric == PHOTOMETRIC_RGB) kinds[0] = EXTRASAMPLE_UNASSALPHA;
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, extras, kinds.data());
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
     std::vector<std::uint16_t> pixels(static_cast<std::size_t>(width) * height * samples, 0xFFFF);
@@ -790,25 +1273,39 @@ Bytes rgbWithExtraSamples(std::uint16_t extras) {
     return ok ? readFile(path) : Bytes();
 }
 
-// libtiff decodes a strip whole for its RGBA reader: a pixel of thousands of
-// samples would make a strip of a few rows cost gigabytes. Up to 128 bits a
-// pixel are read.
-TEST(TiffCodec, PixelsOfMoreThan128StoredBitsAreRefused) {
+// Pixels of many samples read, whatever their number; a row or a tile that
+// would decode to more than the picture itself (and more than 16 MiB) is
+// refused before it is decoded: a few bytes claiming 33284 samples a pixel
+// asked libtiff for gigabytes.
+TEST(TiffCodec, PixelsOfManySamplesReadUnlessARowOrTilePassesThePicture) {
+    for (const auto& [photometric, extras] :
+         {std::pair{PHOTOMETRIC_RGB, 6}, {PHOTOMETRIC_MINISBLACK, 8}, {PHOTOMETRIC_RGB, 997}}) {
+        SCOPED_TRACE(std::to_string(extras) + " extra samples");
+        const Bytes tiff = manySampleTiff(photometric, static_cast<std::uint16_t>(extras));
+        ASSERT_FALSE(tiff.empty());
+        const Picture picture = codec::decodeTiff(tiff.data(), tiff.size());
+        expectSamePicture(picture, flatPicture(PixelMode::RGBA, 4, 2, {255, 255, 255, 255}));
+    }
     const struct {
-        std::uint16_t extras;
-        bool read;
-    } cases[] = {{5, true}, {6, false}, {997, false}};
-    for (const auto& c : cases) {
-        const Bytes tiff = rgbWithExtraSamples(c.extras);
-        ASSERT_FALSE(tiff.empty()) << c.extras;
+        ClaimCase layout;
+        const char* error;
+    } refused[] = {
+        {{"rows", PHOTOMETRIC_RGB, 16, 33284, SAMPLEFORMAT_UINT, UA, false, 1, PixelMode::RGBA, COMPRESSION_LZW, 33281,
+          300},
+         "a row of 19970400 bytes is larger than the picture"},
+        {{"tiles", PHOTOMETRIC_RGB, 16, 200, SAMPLEFORMAT_UINT, UA, false, 0, PixelMode::RGBA, COMPRESSION_LZW, 197,
+          256},
+         "a tile of 26214400 bytes is larger than the picture"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.layout.name);
+        const Bytes tiff = claimingTiff(c.layout);
+        ASSERT_FALSE(tiff.empty());
         try {
-            const Picture picture = codec::decodeTiff(tiff.data(), tiff.size());
-            EXPECT_TRUE(c.read) << c.extras << " extra samples read";
-            EXPECT_EQ(picture.mode, PixelMode::RGBA);
+            codec::decodeTiff(tiff.data(), tiff.size());
+            ADD_FAILURE() << "read";
         } catch (const PictureError& e) {
-            EXPECT_FALSE(c.read) << c.extras << ": " << e.what();
-            EXPECT_NE(std::string(e.what()).find("bits a pixel are more than 128 bits"), std::string::npos)
-                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
         }
     }
 }
