@@ -13,7 +13,7 @@ bash scripts/install-deps.sh libvips-tools
 build_dir=build-bench
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPICCONV_BUILD_BENCH=ON -DPICCONV_BUILD_TESTS=OFF -DPICCONV_BUILD_APP=OFF >/dev/null
-cmake --build "$build_dir" -j4 --target convert_once resize_bench >/dev/null
+cmake --build "$build_dir" -j4 --target convert_once resize_bench jpeg_work_inputs >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -49,3 +49,10 @@ print(f"\nLanczos resize in-process (all cores), medians\n{'case':32} {'ours ms'
 for name, theirs in pillow.items():
     print(f"{name:32} {ours[name]:8.1f} {theirs:10.1f} {ours[name] / theirs:8.2f}")
 PY
+
+# Decoding work: crafted JPEG streams (plain and in TIFF strips) next to real
+# files of the same size and layout, opened only. The largest real files take
+# tens of seconds and gigabytes, so each file is opened once.
+mkdir -p "$work/jpeg"
+"$build_dir/jpeg_work_inputs" "$work/jpeg"
+/usr/bin/python3 bench/jpeg_work.py "$build_dir/convert_once" "$work/jpeg" 1
