@@ -5,10 +5,11 @@
 // and layout costs. CPU time and memory are measured in a child.
 #include <malloc.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -16,9 +17,6 @@
 // clang-format off
 #include <jpeglib.h>
 // clang-format on
-#include <tiffio.h>
-
-#include <QTemporaryDir>
 
 #include "codecs_main_fixtures.h"
 #include "imaging/codecs.h"

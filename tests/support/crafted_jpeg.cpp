@@ -1,7 +1,7 @@
 #include "support/crafted_jpeg.h"
 
 #include <algorithm>
-#include <cstring>
+#include <utility>
 
 namespace testsupport {
 
