@@ -350,14 +350,20 @@ TEST(JpegScanWork, CraftedShapesAtFullSizeAreRefusedWithoutTheirPictureMemory) {
 
 // Scans up to the bound, of each kind that costs a pass without data: they
 // cost no more than about twice a real photo of the same size and layout, in
-// time (measured: 0.4 to 1.4 times) and in memory.
+// time (measured: 0.3 to 1.4 times) and in memory.
 TEST(JpegScanWork, WhatTheBoundLetsThroughCostsAboutWhatARealFileCosts) {
-    constexpr int width = 1024, height = 768;
+    constexpr int width = 1280, height = 960;
     const Bytes real420 = realJpeg(width, height, 3, [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); });
     const Bytes realGrey = realJpeg(width, height, 1, [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); });
     const Bytes realCmykArith = realJpeg(width, height, 4, progressiveArithmetic);
+    const Bytes real444 = realJpeg(width, height, 3, [](jpeg_compress_struct& c) {
+        fullChroma(c);
+        jpeg_simple_progression(&c);
+    });
     CraftedJpeg greyRestarts = frame(width, height, kGrey, false);
     greyRestarts.restartInterval = 1;
+    CraftedJpeg sequential444 = frame(width, height, {{1, 1}, {1, 1}, {1, 1}}, false);
+    sequential444.progressive = false;  // a scan a component: libjpeg buffers them all
     const struct {
         const char* name;
         Bytes crafted;
@@ -369,6 +375,8 @@ TEST(JpegScanWork, WhatTheBoundLetsThroughCostsAboutWhatARealFileCosts) {
         {"huffman grey AC refinement of empty blocks",
          scansUpToTheBound(frame(width, height, kGrey, false), kAcRefine, true), realGrey},
         {"huffman grey AC first, restart every block", scansUpToTheBound(greyRestarts, kAcFirst), realGrey},
+        {"huffman 4:4:4 sequential scans of one component", scansUpToTheBound(sequential444, {{0}, 0, 63, 0, 0, {}}),
+         real444},
         {"arithmetic cmyk DC first", scansUpToTheBound(frame(width, height, kCmyk, true), kDcFirstOfAll4),
          realCmykArith},
         {"arithmetic cmyk DC refinement", scansUpToTheBound(frame(width, height, kCmyk, true), kDcRefineOfAll4),
