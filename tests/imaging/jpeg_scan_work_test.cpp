@@ -277,13 +277,13 @@ TEST(JpegScanWork, RealFilesOfEveryCommonScriptDecodeWithRoomToSpare) {
     }
 }
 
-// The shapes of the report, at a hundredth of their pixels and with their
-// scans: libjpeg would pass over the picture once a scan (over every
-// coefficient of the band for a refinement) for a few bytes each. Those over
-// the bound are refused before libjpeg decodes anything, at a fraction of
-// what a real file of the size and layout costs; arithmetic DC refinement
-// scans cost so little that 56 of them stay within it, and cost about what
-// the real file costs (measured: 0.9 to 1.1 times).
+// Small crafted files that took seconds to minutes, at a hundredth of their
+// pixels and with their scans: libjpeg would pass over the picture once a
+// scan (over every coefficient of the band for a refinement) for a few bytes
+// each. Those over the bound are refused before libjpeg decodes anything, at
+// a fraction of what a real file of the size and layout costs; arithmetic DC
+// refinement scans cost so little that 56 of them stay within it, and cost
+// about what the real file costs (measured: 0.9 to 1.1 times).
 TEST(JpegScanWork, CraftedScanShapesAreRefusedBeforeDecodingOrCostLessThanARealFile) {
     const Bytes realCmyk = realJpeg(1337, 1338, 4, progressiveArithmetic);
     const struct {
@@ -321,7 +321,7 @@ TEST(JpegScanWork, CraftedScanShapesAreRefusedBeforeDecodingOrCostLessThanARealF
     }
 }
 
-// At the reported sizes the refusal comes before the picture and libjpeg's
+// At their full sizes the refusal comes before the picture and libjpeg's
 // coefficient buffer are allocated (715 MB and 1.4 GB at 13370 x 13380 CMYK).
 TEST(JpegScanWork, CraftedShapesAtFullSizeAreRefusedWithoutTheirPictureMemory) {
     if (!testsupport::addressSpaceCanBeLimited()) GTEST_SKIP() << "the address space cannot be limited here";
@@ -519,9 +519,9 @@ Bytes progressiveTiff(int width, int height, int components, int rowsPerStrip, i
 
 // libtiff decodes each strip or tile with its own libjpeg client, which
 // stops at 100 scans a strip whatever its size. Real progressive strips and
-// tiles read; the report's shape (43 strips sharing one arithmetic stream of
-// 99 scans, here at a hundredth of the pixels) and the same in tiles are
-// refused before libtiff decodes a strip.
+// tiles read; a 2.3 KB TIFF of 13370 x 13380 CMYK whose 43 strips share one
+// arithmetic stream of 99 scans (here at a hundredth of the pixels), and the
+// same in tiles, are refused before libtiff decodes a strip.
 TEST(TiffJpegWork, StripsAndTilesAreHeldToTheBoundOfTheirOwnSize) {
     for (const bool arithmetic : {false, true}) {
         SCOPED_TRACE(arithmetic);
