@@ -2,6 +2,7 @@
 // scripts/bench.sh can time the process and read its peak memory.
 //   convert_once SOURCE TARGET [--quality=Q] [--width=W]
 //   convert_once --make-inputs DIR     writes the benchmark's input pictures
+//   convert_once --open SOURCE         only opens (decodes) the picture, as a conversion does first
 // Exits 0 on success; on failure prints the outcome's code and text.
 #include <cstdint>
 #include <cstdio>
@@ -38,9 +39,15 @@ int main(int argc, char** argv) {
     imaging::setFileWriteSignals();
     try {
         if (argc == 3 && std::string(argv[1]) == "--make-inputs") return makeInputs(argv[2]);
+        if (argc == 3 && std::string(argv[1]) == "--open") {
+            const imaging::Picture picture = imaging::openPicture(argv[2]);
+            std::printf("%d x %d\n", picture.width, picture.height);
+            return 0;
+        }
         if (argc < 3) {
             std::fprintf(stderr, "usage: convert_once SOURCE TARGET [--quality=Q] [--width=W]\n"
-                                 "       convert_once --make-inputs DIR\n");
+                                 "       convert_once --make-inputs DIR\n"
+                                 "       convert_once --open SOURCE\n");
             return 2;
         }
         tlibrary::ConvertParams params{{"isremote", false}, {"srcpic", std::string(argv[1])},

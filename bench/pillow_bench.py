@@ -4,6 +4,8 @@
     pillow_bench.py convert SOURCE TARGET [--quality=Q] [--width=W]
         one conversion, as the converter does it (Lanczos resize when a width
         is given, height from the ratio, truncated), for whole-process timing
+    pillow_bench.py open SOURCE
+        only opens (decodes) the picture
     pillow_bench.py resize RUNS
         the resize benchmark's cases timed in this process; prints one JSON
         object: case -> median ms
@@ -35,6 +37,11 @@ def convert(args):
         im.save(target, **save)
 
 
+def open_only(args):
+    with Image.open(args[0]) as im:
+        im.load()
+
+
 # Same cases as bench/resize_bench.cpp (noise pictures; the content does not
 # change the cost of a Lanczos resize).
 RESIZE_CASES = [
@@ -62,9 +69,10 @@ def resize(args):
 
 
 def main():
-    if len(sys.argv) < 2 or sys.argv[1] not in ("convert", "resize"):
+    commands = {"convert": convert, "open": open_only, "resize": resize}
+    if len(sys.argv) < 2 or sys.argv[1] not in commands:
         sys.exit(__doc__)
-    (convert if sys.argv[1] == "convert" else resize)(sys.argv[2:])
+    commands[sys.argv[1]](sys.argv[2:])
 
 
 if __name__ == "__main__":

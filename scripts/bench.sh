@@ -15,7 +15,7 @@ bash scripts/install-deps.sh libvips-tools
 build_dir=build-bench
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DPICCONV_BUILD_BENCH=ON -DPICCONV_BUILD_TESTS=OFF -DPICCONV_BUILD_APP=OFF >/dev/null
-cmake --build "$build_dir" -j4 --target convert_once resize_bench tiff_shapes >/dev/null
+cmake --build "$build_dir" -j4 --target convert_once resize_bench tiff_shapes jpeg_work_inputs >/dev/null
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -60,3 +60,10 @@ echo
 tiff_runs=$(( runs < 3 ? runs : 3 ))  # the real files take seconds each
 echo "TIFF layouts at 13370 x 13380, one strip: a crafted file next to a real one (medians of $tiff_runs reads)"
 /usr/bin/python3 bench/tiff_shapes.py "$build_dir/tiff_shapes" "$work/tiff" "$tiff_runs"
+
+# Decoding work: crafted JPEG streams (plain and in TIFF strips) next to real
+# files of the same size and layout, opened only. The largest real files take
+# tens of seconds and gigabytes, so each file is opened once.
+mkdir -p "$work/jpeg"
+"$build_dir/jpeg_work_inputs" "$work/jpeg"
+/usr/bin/python3 bench/jpeg_work.py "$build_dir/convert_once" "$work/jpeg" 1

@@ -24,6 +24,7 @@
 
 #include "imaging/codecs.h"
 #include "imaging/icc_profile.h"
+#include "imaging/jpeg_scan_work.h"
 
 namespace imaging::codec {
 
@@ -77,36 +78,9 @@ PictureError jpegFailure(const JpegErrorState& state, const char* action) {
 
 // ---- reading ----------------------------------------------------------------
 
-// libjpeg reads every scan of a progressive file before it returns a row, and
-// each scan costs a pass over the whole picture however few bytes it holds: a
-// small file repeating an empty scan would take minutes. Encoders write about
-// ten scans; libjpeg-turbo's own tools stop at 500, and so do we up to 20
-// megapixels. Larger pictures get fewer, so that the passes over them stay
-// within about a second (some 55 scans at the largest size we open).
-constexpr int kMaxJpegScans = 500;
-constexpr std::uint64_t kMaxJpegScanPixels = 10'000'000'000;  // scans times pixels
-
-int scanLimit(const jpeg_decompress_struct& cinfo) {
-    const std::uint64_t pixels = std::max<std::uint64_t>(1, std::uint64_t{cinfo.image_width} * cinfo.image_height);
-    return static_cast<int>(std::min<std::uint64_t>(kMaxJpegScans, kMaxJpegScanPixels / pixels));
-}
-
-// Called by libjpeg as it reads, at least once in every scan.
-void limitScans(j_common_ptr common) {
-    if (!common->is_decompressor) return;
-    const auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
-    const int limit = scanLimit(*cinfo);
-    if (cinfo->input_scan_number <= limit) return;
-    auto* state = reinterpret_cast<JpegErrorState*>(common->err);
-    std::snprintf(state->message, sizeof state->message, "too many scans (more than %d at %u x %u pixels)", limit,
-                  static_cast<unsigned>(cinfo->image_width), static_cast<unsigned>(cinfo->image_height));
-    std::longjmp(state->jump, 1);
-}
-
 struct JpegReader {
     jpeg_decompress_struct cinfo;
     JpegErrorState error;
-    jpeg_progress_mgr progress;
     bool created;
     const std::uint8_t* input;
     std::size_t inputSize;
@@ -124,8 +98,6 @@ struct JpegReaderDeleter {
 void readJpegHeader(JpegReader* r) {
     r->created = true;  // jpeg_destroy copes with a half-built struct
     jpeg_create_decompress(&r->cinfo);
-    r->progress.progress_monitor = limitScans;
-    r->cinfo.progress = &r->progress;
     jpeg_mem_src(&r->cinfo, r->input, static_cast<unsigned long>(r->inputSize));
     jpeg_save_markers(&r->cinfo, JPEG_APP0 + 2, 0xFFFF);  // colour profile
     jpeg_read_header(&r->cinfo, TRUE);
@@ -289,6 +261,8 @@ Picture decodeJpeg(const std::uint8_t* data, std::size_t size) {
 
     const jpeg_decompress_struct& cinfo = reader->cinfo;
     checkPictureSize(cinfo.image_width, cinfo.image_height);
+    // Before the picture and libjpeg's coefficient buffer are allocated.
+    checkJpegScanWork(data, size, "cannot read JPEG data");
     // Saved markers live until the decompression ends.
     std::vector<std::uint8_t> profile = iccProfileFromMarkers(cinfo.marker_list);
     PixelMode mode;

@@ -25,6 +25,7 @@ extern "C" {
 #include <string>
 
 #include "imaging/codecs.h"
+#include "imaging/jpeg_scan_work.h"
 
 namespace imaging::codec {
 
@@ -778,6 +779,7 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
     checkStripData(tif.get(), layout, size, memory);
     const bool tiled = TIFFIsTiled(tif.get()) != 0;
     if (tiled) checkTileSize(tif.get(), layout, memory);
+    if (layout.compression == COMPRESSION_JPEG) checkTiffJpegStreams(tif.get(), data, size);
     if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR) {
         // libjpeg converts to RGB for us.
         if (!TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))

@@ -17,6 +17,7 @@
 // clang-format on
 
 #include "imaging/picture.h"
+#include "support/crafted_jpeg.h"
 #include "support/libjpeg_writer.h"
 #include "support/picture_bytes.h"
 #include "support/sample_pictures.h"
@@ -52,6 +53,7 @@ struct JpegShape {
     int height = 32;
     int components = 3;  // 1 grey, 3 RGB, 4 CMYK
     bool progressive = false;
+    bool arithmetic = false;
     bool fullChroma = false;  // 4:4:4 instead of 4:2:0
     bool ycck = false;
     int restartRows = 0;
@@ -73,6 +75,7 @@ Bytes jpegFile(const JpegShape& s) {
         if (s.ycck) jpeg_set_colorspace(&c, JCS_YCCK);
         if (s.fullChroma) c.comp_info[0].h_samp_factor = c.comp_info[0].v_samp_factor = 1;
         if (s.progressive) jpeg_simple_progression(&c);
+        c.arith_code = s.arithmetic ? TRUE : FALSE;
         c.restart_in_rows = s.restartRows;
         c.optimize_coding = s.optimize ? TRUE : FALSE;
     };
@@ -91,6 +94,22 @@ Bytes jpegFile(const JpegShape& s) {
         };
     }
     return testsupport::libjpegFile(job);
+}
+
+// Grey TIFF strips of 16 rows holding progressive JPEG streams by libjpeg,
+// which libtiff reads as well; the last stream keeps the full strip height.
+Bytes tiffWithProgressiveJpegStrips() {
+    testsupport::JpegTiff t;
+    t.width = 24, t.height = 40, t.rowsPerStrip = 16;
+    for (int strip = 0; strip < 3; ++strip) {
+        testsupport::LibjpegJob job;
+        job.width = t.width, job.height = t.rowsPerStrip;
+        job.samples = gradient(job.width, job.height, 1, strip);
+        job.configure = [](jpeg_compress_struct& c) { jpeg_simple_progression(&c); };
+        t.streams.push_back(testsupport::libjpegFile(job));
+        t.streamOf.push_back(static_cast<std::size_t>(strip));
+    }
+    return testsupport::jpegTiff(t);
 }
 
 // libjpeg skips stray bytes before a marker and 0xFF fill bytes (with a
@@ -519,6 +538,9 @@ std::vector<Variant> libraryVariants() {
     s.components = 4, s.ycck = true;
     jpeg("jpeg_ycck", s);
     s = {};
+    s.components = 4, s.progressive = true, s.arithmetic = true, s.fullChroma = true;
+    jpeg("jpeg_progressive_arithmetic_cmyk", s);
+    s = {};
     s.width = 1, s.height = 1;
     jpeg("jpeg_one_pixel", s);
     s = {};
@@ -582,6 +604,7 @@ std::vector<Variant> libraryVariants() {
     jpegYcbcr.width = 32, jpegYcbcr.height = 32, jpegYcbcr.rowsPerStrip = 16, jpegYcbcr.compression = COMPRESSION_JPEG;
     jpegYcbcr.photometric = PHOTOMETRIC_YCBCR;
     tiff("tiff_jpeg_ycbcr", {jpegYcbcr});
+    out.push_back({"tiff_jpeg_progressive_strips", "tiff", tiffWithProgressiveJpegStrips()});
     TiffPage palette;
     palette.samples = 1, palette.bits = 4, palette.photometric = PHOTOMETRIC_PALETTE;
     tiff("tiff_palette4_big_endian", {palette}, "wb");

@@ -1,0 +1,387 @@
+#include "imaging/jpeg_scan_work.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "imaging/picture.h"
+
+namespace imaging {
+
+namespace {
+
+// ---- what a scan costs ------------------------------------------------------------
+
+enum ScanKind { kDcFirst, kDcRefine, kAcFirst, kAcRefine, kSequential, kScanKinds };
+
+// What one block a scan visits costs at most: a fixed part and a part for
+// each coefficient of the scan's band, in tenths of a unit.
+struct BlockWeight {
+    std::uint64_t fixed;
+    std::uint64_t perCoefficientTenths;
+};
+
+// Huffman coding: a block costs little more than libjpeg's call for it
+// unless the scan holds data for it, and decoding data costs what its bytes
+// cost, as in any real file. A refinement scan checks every coefficient of
+// its band even in a run of empty blocks.
+constexpr BlockWeight kHuffman[kScanKinds] = {{30, 0}, {30, 0}, {30, 0}, {30, 11}, {30, 0}};
+// Arithmetic coding has no runs of empty blocks, and where the data ends it
+// goes on decoding zeros as whatever its statistics expect. Passes weighed as
+// empty or random data make them (zeros decode as large DC differences) ...
+constexpr BlockWeight kArithmeticPass[kScanKinds] = {{200, 0}, {50, 0}, {30, 35}, {30, 75}, {200 + 30 + 221, 0}};
+// ... and as the densest real picture makes them: a few hundred bytes train
+// the statistics so that every following block decodes every coefficient of
+// the band, with large values, for nothing.
+constexpr BlockWeight kArithmeticDense[kScanKinds] = {
+    {200, 0}, {50, 0}, {30, 1750}, {30, 120}, {200 + 30 + 175 * 63, 0}};
+constexpr std::uint64_t kHuffmanRestart = 25;
+constexpr std::uint64_t kArithmeticRestart = 100;  // the coder's statistics are cleared
+// Setting a scan up: libjpeg builds the Huffman tables again for each scan.
+constexpr std::uint64_t kScanSetUp = 1000;
+constexpr std::uint64_t kScanComponentSetUp = 400;
+
+// What a stream may cost, per block of its frame. Real files use a part:
+// libjpeg's progressive script a quarter to a third (Huffman) or a half
+// (arithmetic; two thirds of the dense limit), scripts of 35 scans a little
+// more than half. Scans up to the limit cost 0.2 to 1.4 times what a real
+// photo of the same size and layout costs; arithmetic scans trained to
+// decode densely, about twice what the densest real picture costs.
+constexpr std::uint64_t kHuffmanBudget = 1000;
+constexpr std::uint64_t kArithmeticPassBudget = 3000;
+constexpr std::uint64_t kArithmeticDenseBudget = 20000;
+// Any stream may also set up a dozen scans, so that small pictures are not
+// held to their few blocks.
+constexpr std::uint64_t kStreamAllowance = 16384;
+
+constexpr std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+std::uint64_t blocksWork(std::uint64_t blocks, const BlockWeight& w, std::uint64_t band) {
+    return ceilDiv(blocks * (w.fixed * 10 + w.perCoefficientTenths * band), 10);
+}
+
+// ---- the walk ----------------------------------------------------------------------
+
+struct FrameComponent {
+    int id = 0;
+    int h = 0;  // sampling factors
+    int v = 0;
+    std::uint64_t widthInBlocks = 0;
+    std::uint64_t heightInBlocks = 0;
+};
+
+struct Frame {
+    bool seen = false;
+    bool usable = false;  // libjpeg accepts it at the first scan
+    bool progressive = false;
+    bool arithmetic = false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    int maxH = 1;
+    int maxV = 1;
+    std::vector<FrameComponent> components;
+};
+
+constexpr int kEnd = -1;        // the data ends
+constexpr int kOverLimit = -2;  // reading on would cost more than the stream may
+
+// Reads the markers the way libjpeg's marker reader and entropy decoders do.
+// Where libjpeg certainly stops with an error the walk stops too; where it
+// may go on the walk goes on, so it counts no less than libjpeg decodes.
+class Walker {
+public:
+    Walker(const std::uint8_t* data, std::size_t size, std::uint64_t byteLimit)
+        : data_(data), size_(size), byteLimit_(byteLimit) {}
+
+    JpegScanWork run() {
+        if (size_ < 2 || data_[0] != 0xFF || data_[1] != 0xD8) return finish();  // libjpeg wants SOI first
+        pos_ = 2;
+        int marker = nextMarker();
+        while (marker >= 0) {
+            switch (marker) {
+                case 0xC0:  // sequential and progressive frames, Huffman and arithmetic
+                case 0xC1:
+                case 0xC2:
+                case 0xC9:
+                case 0xCA:
+                    if (!readFrame(marker)) return finish();
+                    break;
+                case 0xDA:
+                    if (!readScan()) return finish();
+                    marker = endOfScanData();
+                    continue;
+                case 0xDD:
+                    if (!readRestartInterval()) return finish();
+                    break;
+                case 0xC4:  // tables, application data, comments, DNL: skipped by their length
+                case 0xCC:
+                case 0xDB:
+                case 0xDC:
+                case 0xFE: skipSegment(); break;
+                case 0x01:  // no parameters
+                case 0xD0:
+                case 0xD1:
+                case 0xD2:
+                case 0xD3:
+                case 0xD4:
+                case 0xD5:
+                case 0xD6:
+                case 0xD7: break;
+                default:
+                    if (marker >= 0xE0 && marker <= 0xEF) {
+                        skipSegment();
+                        break;
+                    }
+                    return finish();  // EOI, a second SOI, frames libjpeg does not decode, reserved markers
+            }
+            marker = nextMarker();
+        }
+        if (marker == kOverLimit) work_.overBudget = true;
+        return finish();
+    }
+
+private:
+    JpegScanWork finish() {
+        work_.passes += scanned_;
+        if (frame_.arithmetic) work_.dense += scanned_;
+        return work_;
+    }
+
+    // Bytes that may still be scanned one by one: each counts as a unit.
+    std::uint64_t scanLimit() const {
+        if (!frame_.usable) return byteLimit_;
+        const std::uint64_t spent = work_.passes + scanned_;
+        return spent < work_.passBudget ? work_.passBudget - spent : 0;
+    }
+
+    // libjpeg's next_marker: skips anything up to a 0xFF, 0xFF fill bytes and
+    // stuffed 0xFF 0x00 pairs.
+    int nextMarker() {
+        for (;;) {
+            const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(size_ - pos_, scanLimit()));
+            const std::uint8_t* const begin = data_ + pos_;
+            const std::uint8_t* const end = begin + room;
+            const void* ff = std::memchr(begin, 0xFF, room);
+            const std::uint8_t* p = ff ? static_cast<const std::uint8_t*>(ff) : end;
+            while (p < end && *p == 0xFF) ++p;
+            scanned_ += static_cast<std::uint64_t>(p - begin);
+            pos_ += static_cast<std::size_t>(p - begin);
+            if (p == end) return pos_ < size_ ? kOverLimit : kEnd;
+            const int c = *p;
+            ++pos_;
+            ++scanned_;
+            if (c != 0) return c;
+        }
+    }
+
+    // The marker after a scan's entropy-coded data. libjpeg's decoders stop at
+    // any marker, but decoding goes on past restart markers, and past reserved
+    // ones (0x01 to 0xBF) where a restart's resynchronisation skips them.
+    int endOfScanData() {
+        for (;;) {
+            const int m = nextMarker();
+            if (m < 0 || !(m < 0xC0 || (m >= 0xD0 && m <= 0xD7))) return m;
+        }
+    }
+
+    bool has(std::size_t bytes) const { return size_ - pos_ >= bytes; }
+    unsigned byteAt(std::size_t offset) const { return data_[pos_ + offset]; }
+    unsigned wordAt(std::size_t offset) const { return byteAt(offset) << 8 | byteAt(offset + 1); }
+
+    // A length below 2 skips nothing but the length itself, as in libjpeg.
+    void skipSegment() {
+        if (!has(2)) {
+            pos_ = size_;
+            return;
+        }
+        const std::size_t length = std::max<std::size_t>(wordAt(0), 2);
+        pos_ = has(length) ? pos_ + length : size_;
+    }
+
+    bool readRestartInterval() {
+        if (!has(4) || wordAt(0) != 4) return false;
+        restartInterval_ = wordAt(2);
+        pos_ += 4;
+        return true;
+    }
+
+    bool readFrame(int marker) {
+        if (frame_.seen || !has(8)) return false;  // libjpeg refuses a second frame
+        const std::size_t length = wordAt(0);
+        const unsigned precision = byteAt(2);
+        const std::uint32_t height = wordAt(3);
+        const std::uint32_t width = wordAt(5);
+        const std::size_t count = byteAt(7);
+        if (height == 0 || width == 0 || count == 0 || length != 8 + 3 * count || !has(length)) return false;
+        frame_.seen = true;
+        frame_.progressive = marker == 0xC2 || marker == 0xCA;
+        frame_.arithmetic = marker == 0xC9 || marker == 0xCA;
+        frame_.width = width;
+        frame_.height = height;
+        work_.width = width;
+        work_.height = height;
+        bool samplingOk = true;
+        for (std::size_t i = 0; i < count; ++i) {
+            FrameComponent c;
+            c.id = static_cast<int>(byteAt(8 + 3 * i));
+            c.h = static_cast<int>(byteAt(9 + 3 * i) >> 4);
+            c.v = static_cast<int>(byteAt(9 + 3 * i) & 15);
+            samplingOk = samplingOk && c.h >= 1 && c.h <= 4 && c.v >= 1 && c.v <= 4;
+            frame_.maxH = std::max(frame_.maxH, c.h);
+            frame_.maxV = std::max(frame_.maxV, c.v);
+            frame_.components.push_back(c);
+        }
+        pos_ += length;
+        // What libjpeg checks when the first scan starts.
+        frame_.usable = samplingOk && precision == 8 && count <= 10 && width <= 65500 && height <= 65500;
+        if (!frame_.usable) return true;
+        std::uint64_t blocks = 0;
+        for (FrameComponent& c : frame_.components) {
+            c.widthInBlocks = ceilDiv(std::uint64_t{width} * c.h, 8u * frame_.maxH);
+            c.heightInBlocks = ceilDiv(std::uint64_t{height} * c.v, 8u * frame_.maxV);
+            blocks += c.widthInBlocks * c.heightInBlocks;
+        }
+        work_.passBudget = (frame_.arithmetic ? kArithmeticPassBudget : kHuffmanBudget) * blocks + kStreamAllowance;
+        work_.denseBudget = frame_.arithmetic ? kArithmeticDenseBudget * blocks + kStreamAllowance : 0;
+        return true;
+    }
+
+    // Counts a scan; false where libjpeg decodes no further scan.
+    bool readScan() {
+        if (!frame_.usable || !has(3)) return false;
+        const std::size_t length = wordAt(0);
+        const std::size_t count = byteAt(2);
+        if (count < 1 || count > 4 || length != 6 + 2 * count || !has(length)) return false;
+        // The frame's components by id, as libjpeg finds them (among the first four).
+        std::array<const FrameComponent*, 4> inScan{};
+        for (std::size_t i = 0; i < count; ++i) {
+            const int id = static_cast<int>(byteAt(3 + 2 * i));
+            const FrameComponent* found = nullptr;
+            for (std::size_t ci = 0; ci < frame_.components.size() && ci < 4 && !found; ++ci)
+                if (frame_.components[ci].id == id && !inScan[ci]) found = &frame_.components[ci];
+            if (!found || std::find(inScan.begin(), inScan.begin() + static_cast<std::ptrdiff_t>(i), found) !=
+                              inScan.begin() + static_cast<std::ptrdiff_t>(i))
+                return false;
+            inScan[i] = found;
+        }
+        const unsigned ss = byteAt(3 + 2 * count);
+        const unsigned se = byteAt(4 + 2 * count);
+        const unsigned ah = byteAt(5 + 2 * count) >> 4;
+        pos_ += length;
+
+        std::uint64_t mcus = 0;
+        std::uint64_t blocksPerMcu = 0;
+        if (count == 1) {
+            mcus = inScan[0]->widthInBlocks * inScan[0]->heightInBlocks;
+            blocksPerMcu = 1;
+        } else {
+            mcus = ceilDiv(frame_.width, 8u * frame_.maxH) * ceilDiv(frame_.height, 8u * frame_.maxV);
+            for (std::size_t i = 0; i < count; ++i) blocksPerMcu += std::uint64_t(inScan[i]->h) * inScan[i]->v;
+            if (blocksPerMcu > 10) return false;  // libjpeg's limit for an MCU
+        }
+        const std::uint64_t blocks = mcus * blocksPerMcu;
+        ScanKind kind = kSequential;
+        std::uint64_t band = 0;
+        if (frame_.progressive) {
+            // Scans libjpeg refuses as they start (a bad band, an AC scan of
+            // several components) are counted all the same.
+            if (ss == 0) {
+                kind = ah == 0 ? kDcFirst : kDcRefine;
+            } else {
+                kind = ah == 0 ? kAcFirst : kAcRefine;
+                band = std::min(std::max(se, ss), 63u) - std::min(ss, 63u) + 1;
+            }
+        }
+        const std::uint64_t restarts = restartInterval_ ? ceilDiv(mcus, restartInterval_) : 0;
+        const std::uint64_t setUp = kScanSetUp + kScanComponentSetUp * count;
+        ++work_.scans;
+        if (frame_.arithmetic) {
+            work_.passes += setUp + blocksWork(blocks, kArithmeticPass[kind], band) + restarts * kArithmeticRestart;
+            work_.dense += setUp + blocksWork(blocks, kArithmeticDense[kind], band) + restarts * kArithmeticRestart;
+        } else {
+            work_.passes += setUp + blocksWork(blocks, kHuffman[kind], band) + restarts * kHuffmanRestart;
+        }
+        if (work_.passes + scanned_ > work_.passBudget ||
+            (frame_.arithmetic && work_.dense + scanned_ > work_.denseBudget)) {
+            work_.overBudget = true;
+            return false;
+        }
+        // A sequential first scan of every component: libjpeg decodes it
+        // while it returns rows and then expects the end.
+        return frame_.progressive || work_.scans > 1 || count != frame_.components.size();
+    }
+
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::uint64_t byteLimit_;  // before the frame is known
+    std::size_t pos_ = 0;
+    std::uint64_t scanned_ = 0;  // bytes looked at one by one
+    Frame frame_;
+    unsigned restartInterval_ = 0;
+    JpegScanWork work_;
+};
+
+std::string overBudgetText(const JpegScanWork& w) {
+    if (w.width == 0) return "too much data before the JPEG frame";
+    return "too much decoding work: scan " + std::to_string(w.scans) + " takes a picture of " +
+           std::to_string(w.width) + " x " + std::to_string(w.height) + " pixels past what real files of its size cost";
+}
+
+}  // namespace
+
+JpegScanWork countJpegScanWork(const std::uint8_t* data, std::size_t size) {
+    return Walker(data, size, std::numeric_limits<std::uint64_t>::max()).run();
+}
+
+void checkJpegScanWork(const std::uint8_t* data, std::size_t size, const std::string& context) {
+    const JpegScanWork work = countJpegScanWork(data, size);
+    if (work.overBudget) throw PictureError(context + ": " + overBudgetText(work));
+}
+
+void checkTiffJpegStreams(tiff* tif, const std::uint8_t* file, std::size_t fileSize) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    std::uint32_t width = 0, height = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+    std::uint32_t segmentWidth = width, segmentHeight = height;
+    if (tiled) {
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &segmentWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &segmentHeight);
+    } else {
+        // The last strip's stream may keep the full strip's height.
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &segmentHeight);
+        segmentHeight = std::clamp<std::uint32_t>(segmentHeight, 1, std::max<std::uint32_t>(height, 1));
+    }
+    std::uint16_t samples = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    // Reading a stream may cost what decoding its strip may, before its frame
+    // tells the stream's own limit.
+    const std::uint64_t byteLimit = kHuffmanBudget * ceilDiv(std::min<std::uint32_t>(segmentWidth, 65535), 8) *
+                                        ceilDiv(std::min<std::uint32_t>(segmentHeight, 65535), 8) * samples +
+                                    kStreamAllowance;
+    const std::string kind = tiled ? "tile " : "strip ";
+    const std::uint32_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    std::set<std::pair<std::uint64_t, std::uint64_t>> walked;  // strips that share a stream share its count
+    for (std::uint32_t i = 0; i < count; ++i) {
+        int error = 0;
+        const std::uint64_t offset = TIFFGetStrileOffsetWithErr(tif, i, &error);
+        const std::uint64_t bytes = error ? 0 : TIFFGetStrileByteCountWithErr(tif, i, &error);
+        if (error || offset > fileSize || bytes > fileSize - offset || !walked.insert({offset, bytes}).second)
+            continue;  // what lies outside the file is refused with the strip table
+        const JpegScanWork work = Walker(file + offset, static_cast<std::size_t>(bytes), byteLimit).run();
+        const std::string where = "cannot read TIFF data: " + kind + std::to_string(i);
+        if (work.width > segmentWidth || work.height > segmentHeight)
+            throw PictureError(where + " holds a JPEG picture of " + std::to_string(work.width) + " x " +
+                               std::to_string(work.height) + " pixels, larger than the " + kind + "(" +
+                               std::to_string(segmentWidth) + " x " + std::to_string(segmentHeight) + ")");
+        if (work.overBudget) throw PictureError(where + ": " + overBudgetText(work));
+    }
+}
+
+}  // namespace imaging
