@@ -56,9 +56,10 @@ constexpr std::uint64_t kScanComponentSetUp = 400;
 constexpr std::uint64_t kHuffmanBudget = 1000;
 constexpr std::uint64_t kArithmeticPassBudget = 3000;
 constexpr std::uint64_t kArithmeticDenseBudget = 20000;
-// Any stream may also set up a dozen scans, so that small pictures are not
-// held to their few blocks.
-constexpr std::uint64_t kStreamAllowance = 16384;
+// Any stream may also spend about a millisecond, some hundreds of scans of a
+// small picture: an icon or a thumbnail has too few blocks to pay for the
+// scripts of many scans that encoders write, and so little costs nothing.
+constexpr std::uint64_t kStreamAllowance = 1 << 20;
 
 constexpr std::uint64_t ceilDiv(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
 

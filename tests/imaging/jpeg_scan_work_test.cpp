@@ -277,6 +277,26 @@ TEST(JpegScanWork, RealFilesOfEveryCommonScriptDecodeWithRoomToSpare) {
     }
 }
 
+// Small pictures take the scripts of many scans that encoders write: a
+// thumbnail or an icon has too few blocks for the per-block limit to cover
+// the setting up of its scans.
+TEST(JpegScanWork, SmallPicturesOfManyScansDecode) {
+    for (const int size : {8, 16, 64}) {
+        for (const int components : {1, 3, 4}) {
+            for (const bool arithmetic : {false, true}) {
+                SCOPED_TRACE(std::to_string(size) + " px, " + std::to_string(components) + " components" +
+                             (arithmetic ? ", arithmetic" : ""));
+                ManyScans many;
+                const Bytes jpeg = realJpeg(size, size, components, [&](jpeg_compress_struct& c) {
+                    many.apply(c);
+                    c.arith_code = arithmetic ? TRUE : FALSE;
+                });
+                EXPECT_NO_THROW(codec::decodeJpeg(jpeg.data(), jpeg.size()));
+            }
+        }
+    }
+}
+
 // Small crafted files that took seconds to minutes, at a hundredth of their
 // pixels and with their scans: libjpeg would pass over the picture once a
 // scan (over every coefficient of the band for a refinement) for a few bytes
@@ -423,13 +443,13 @@ TEST(JpegScanWork, ArithmeticScansAreCountedAtTheDensestContentTheyCanDecode) {
 }
 
 // Bytes put where libjpeg's marker reader goes past them must not hide scans:
-// a file of 100 empty AC refinement scans of a 64 x 64 grey picture (over
-// the bound about ten times) is refused however its markers are wrapped. And
+// a file of 100 empty AC refinement scans of a 256 x 256 grey picture (over
+// the bound about five times) is refused however its markers are wrapped. And
 // what libjpeg never reads as a scan is not counted: an EXIF thumbnail of
 // many scans, scans after the end.
 TEST(JpegScanWork, ScansAreCountedAsLibjpegReadsThem) {
-    const CraftedJpeg base = frame(64, 64, kGrey, false);
-    const Bytes runs = testsupport::emptyBlockRuns(64);
+    const CraftedJpeg base = frame(256, 256, kGrey, false);
+    const Bytes runs = testsupport::emptyBlockRuns(1024);
     auto withScanData = [&](const Bytes& data, int restartInterval = 0) {
         CraftedJpeg j = base;
         j.restartInterval = restartInterval;
