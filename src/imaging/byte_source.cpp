@@ -72,4 +72,40 @@ std::size_t WindowSource::readAt(std::uint64_t offset, std::uint8_t* out, std::s
     return base_.readAt(offset_ + offset, out, static_cast<std::size_t>(std::min<std::uint64_t>(count, length_ - offset)));
 }
 
+int ByteStream::next() {
+    if (at_ == buffer_.size()) {
+        buffer_ = source_.bytesAt(next_, kBlock);
+        next_ += buffer_.size();
+        at_ = 0;
+        if (buffer_.empty()) return -1;
+    }
+    return buffer_[at_++];
+}
+
+void ByteStream::skip(std::uint64_t count) {
+    const std::uint64_t inBuffer = std::min<std::uint64_t>(count, buffer_.size() - at_);
+    at_ += static_cast<std::size_t>(inBuffer);
+    next_ += count - inBuffer;
+}
+
+void ByteStream::seek(std::uint64_t position) {
+    const std::uint64_t start = next_ - buffer_.size();
+    if (position >= start && position <= next_) {
+        at_ = static_cast<std::size_t>(position - start);
+        return;
+    }
+    buffer_.clear();
+    at_ = 0;
+    next_ = position;
+}
+
+bool ByteStream::read(std::uint8_t* out, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const int c = next();
+        if (c < 0) return false;
+        out[i] = static_cast<std::uint8_t>(c);
+    }
+    return true;
+}
+
 }  // namespace imaging

@@ -61,4 +61,27 @@ private:
     std::uint64_t length_;
 };
 
+// Bytes one at a time from a position on, read from the source in blocks, for
+// walking markers and chunks without reading a whole file.
+class ByteStream {
+public:
+    ByteStream(ByteSource& source, std::uint64_t position) : source_(source), next_(position) {}
+
+    int next();  // -1 at the end
+    std::uint64_t position() const { return next_ - (buffer_.size() - at_); }
+    void skip(std::uint64_t count);
+    // Within the buffer nothing is read again: small chunks one after another
+    // cost one read a block, not one a chunk.
+    void seek(std::uint64_t position);
+    // `count` bytes into `out`; false where the data ends first.
+    bool read(std::uint8_t* out, std::size_t count);
+
+private:
+    static constexpr std::size_t kBlock = 4096;
+    ByteSource& source_;
+    std::uint64_t next_;  // source position of the byte after the buffer
+    std::vector<std::uint8_t> buffer_;
+    std::size_t at_ = 0;
+};
+
 }  // namespace imaging

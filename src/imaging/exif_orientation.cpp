@@ -127,54 +127,6 @@ int orientationInExif(ByteSource& block) {
     return orientationInTiff(block);
 }
 
-// Bytes one at a time from a position on, read from the source in blocks.
-class ByteStream {
-public:
-    ByteStream(ByteSource& source, std::uint64_t position) : source_(source), next_(position) {}
-
-    int next() {  // -1 at the end
-        if (at_ == buffer_.size()) {
-            buffer_ = source_.bytesAt(next_, kBlock);
-            next_ += buffer_.size();
-            at_ = 0;
-            if (buffer_.empty()) return -1;
-        }
-        return buffer_[at_++];
-    }
-
-    std::uint64_t position() const { return next_ - (buffer_.size() - at_); }
-
-    // Within the buffer nothing is read again: small chunks one after another
-    // cost one read a block, not one a chunk.
-    void seek(std::uint64_t position) {
-        const std::uint64_t start = next_ - buffer_.size();
-        if (position >= start && position <= next_) {
-            at_ = static_cast<std::size_t>(position - start);
-            return;
-        }
-        buffer_.clear();
-        at_ = 0;
-        next_ = position;
-    }
-
-    // `count` bytes into `out`; false where the data ends first.
-    bool read(std::uint8_t* out, std::size_t count) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const int c = next();
-            if (c < 0) return false;
-            out[i] = static_cast<std::uint8_t>(c);
-        }
-        return true;
-    }
-
-private:
-    static constexpr std::size_t kBlock = 4096;
-    ByteSource& source_;
-    std::uint64_t next_;  // source position of the byte after the buffer
-    Bytes buffer_;
-    std::size_t at_ = 0;
-};
-
 // The first APP1 segment that holds EXIF, before the first scan. Bytes
 // before a marker are skipped as libjpeg skips them, segments by their
 // lengths.

@@ -51,35 +51,6 @@ std::uint32_t be16(const std::uint8_t* p) { return static_cast<std::uint32_t>(p[
 std::uint32_t be32(const std::uint8_t* p) { return be16(p) << 16 | be16(p + 2); }
 std::uint32_t le24(const std::uint8_t* p) { return p[0] | p[1] << 8 | static_cast<std::uint32_t>(p[2]) << 16; }
 
-// Bytes one at a time from a position on, read from the source in blocks.
-class ByteReader {
-public:
-    ByteReader(ByteSource& source, std::uint64_t position) : source_(source), next_(position) {}
-
-    int next() {  // -1 at the end
-        if (at_ == buffer_.size()) {
-            buffer_ = source_.bytesAt(next_, kBlock);
-            next_ += buffer_.size();
-            at_ = 0;
-            if (buffer_.empty()) return -1;
-        }
-        return buffer_[at_++];
-    }
-
-    void skip(std::uint64_t count) {
-        const std::uint64_t inBuffer = std::min<std::uint64_t>(count, buffer_.size() - at_);
-        at_ += static_cast<std::size_t>(inBuffer);
-        next_ += count - inBuffer;
-    }
-
-private:
-    static constexpr std::size_t kBlock = 4096;
-    ByteSource& source_;
-    std::uint64_t next_;  // source position of the byte after the buffer
-    Bytes buffer_;
-    std::size_t at_ = 0;
-};
-
 // ---- JPEG --------------------------------------------------------------------------
 // Markers are read as libjpeg reads them up to the frame header: bytes before
 // a marker's 0xFF are skipped, fill bytes too, and segments are skipped by
@@ -99,7 +70,7 @@ Size probeJpeg(ByteSource& source) {
     // searched one by one for the next marker: at most this many, so that a
     // file of stray bytes is not read to its end.
     constexpr std::uint64_t kMostStrayBytes = 16u << 20;
-    ByteReader in(source, 2);  // after the start marker
+    ByteStream in(source, 2);  // after the start marker
     auto byte = [&in]() {
         const int c = in.next();
         if (c < 0) fail("JPEG", "header is truncated");
