@@ -354,6 +354,31 @@ StripPlace firstStrip(const Bytes& tiff) {
     return place;
 }
 
+// The first strip's bytes; empty when there are none.
+Bytes firstStripBytes(const Bytes& tiff) {
+    const StripPlace strip = firstStrip(tiff);
+    if (strip.bytes == 0 || strip.offset + strip.bytes > tiff.size()) return {};
+    return Bytes(tiff.begin() + strip.offset, tiff.begin() + strip.offset + strip.bytes);
+}
+
+// Reads `tiff` in a child of 256 MiB of address space, where libjbig cannot
+// take what a crafted header claims and ends the process instead: "" when
+// the read fails with a text holding `expected`, else what happened.
+std::string refusalInSmallChild(const Bytes& tiff, const char* expected) {
+    return testsupport::runInChild([&] {
+        if (testsupport::addressSpaceCanBeLimited()) {
+            const std::string limited = testsupport::limitAddressSpace(std::size_t{256} << 20);
+            if (!limited.empty()) return limited;
+        }
+        try {
+            codec::decodeTiff(tiff.data(), tiff.size());
+            return std::string("read as a picture");
+        } catch (const PictureError& e) {
+            return std::string(std::strstr(e.what(), expected) ? "" : e.what());
+        }
+    });
+}
+
 void putBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
 }
@@ -396,21 +421,9 @@ TEST(TiffCodec, JbigStreamClaimingMoreThanThePictureIsRefused) {
         TIFFReverseBits(claimed.data(), static_cast<tmsize_t>(claimed.size()));
         Bytes tiff = sound;
         std::copy(claimed.begin(), claimed.end(), tiff.begin() + header);
-        const std::string outcome = testsupport::runInChild([&] {
-            // Without the check, libjbig takes what it can get and decodes for
-            // ever: a bounded address space makes it fail (abort) at once.
-            if (testsupport::addressSpaceCanBeLimited()) {
-                const std::string limited = testsupport::limitAddressSpace(std::size_t{256} << 20);
-                if (!limited.empty()) return limited;
-            }
-            try {
-                codec::decodeTiff(tiff.data(), tiff.size());
-                return std::string("read as a picture");
-            } catch (const PictureError& e) {
-                return std::string(std::strstr(e.what(), "cannot read TIFF data") ? "" : e.what());
-            }
-        });
-        EXPECT_EQ(outcome, "") << c.name;
+        // Without the check, libjbig takes what it can get and decodes for
+        // ever: a bounded address space makes it fail (abort) at once.
+        EXPECT_EQ(refusalInSmallChild(tiff, "cannot read TIFF data"), "") << c.name;
     }
 }
 
@@ -423,9 +436,8 @@ TEST(TiffCodec, JbigStreamWhoseNewlenMarkerGivesThePicturesHeightIsRead) {
     Bytes packed(width / 8 * height);
     for (std::size_t i = 0; i < packed.size(); ++i) packed[i] = static_cast<std::uint8_t>(i * 37);
     const Bytes sound = jbigTiff(width, height, packed);
-    const StripPlace strip = firstStrip(sound);
-    ASSERT_GT(strip.bytes, 20u);
-    Bytes stream(sound.begin() + strip.offset, sound.begin() + strip.offset + strip.bytes);
+    Bytes stream = firstStripBytes(sound);
+    ASSERT_GT(stream.size(), 20u);
     TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
     putBigEndian32(stream, 8, 0xFFFFFFF0u);
     stream[19] |= 0x20;  // variable length
@@ -446,9 +458,8 @@ TEST(TiffCodec, JbigStreamSmallerThanItsStripFails) {
     for (const auto& [streamWidth, streamHeight] : {std::pair{width, 40}, {width - 8, height}}) {
         SCOPED_TRACE(std::to_string(streamWidth) + " x " + std::to_string(streamHeight));
         const Bytes small = jbigTiff(streamWidth, streamHeight, Bytes(streamWidth / 8 * streamHeight, 0x3C));
-        const StripPlace strip = firstStrip(small);
-        ASSERT_GT(strip.bytes, 20u);
-        const Bytes stream(small.begin() + strip.offset, small.begin() + strip.offset + strip.bytes);
+        const Bytes stream = firstStripBytes(small);
+        ASSERT_GT(stream.size(), 20u);
         const Bytes tiff = jbigTiff(width, height, stream, true);
         ASSERT_FALSE(tiff.empty());
         try {
@@ -467,9 +478,8 @@ TEST(TiffCodec, JbigDataOfMoreThanOneBitAPixelIsRefused) {
     if (!TIFFIsCODECConfigured(COMPRESSION_JBIG)) GTEST_SKIP() << "libtiff without JBIG";
     constexpr int width = 64, height = 48;
     const Bytes sound = jbigTiff(width, height, Bytes(width / 8 * height, 0x3C));
-    const StripPlace strip = firstStrip(sound);
-    ASSERT_GT(strip.bytes, 20u);
-    const Bytes stream(sound.begin() + strip.offset, sound.begin() + strip.offset + strip.bytes);
+    const Bytes stream = firstStripBytes(sound);
+    ASSERT_GT(stream.size(), 20u);
     for (const auto& [photometric, bits, samples] :
          {std::tuple<std::uint16_t, std::uint16_t, std::uint16_t>{PHOTOMETRIC_MINISBLACK, 8, 1},
           {PHOTOMETRIC_SEPARATED, 16, 4}}) {
@@ -492,9 +502,8 @@ TEST(TiffCodec, JbigStreamClaimingPlanesOfALargePictureIsRefused) {
     if (!TIFFIsCODECConfigured(COMPRESSION_JBIG)) GTEST_SKIP() << "libtiff without JBIG";
     constexpr std::uint32_t side = 8192;
     const Bytes sound = jbigTiff(64, 48, Bytes(8 * 48, 0x0F));
-    const StripPlace strip = firstStrip(sound);
-    ASSERT_GT(strip.bytes, 20u);
-    Bytes stream(sound.begin() + strip.offset, sound.begin() + strip.offset + strip.bytes);
+    Bytes stream = firstStripBytes(sound);
+    ASSERT_GT(stream.size(), 20u);
     TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
     stream[2] = 255;  // planes
     putBigEndian32(stream, 4, side);
@@ -502,19 +511,7 @@ TEST(TiffCodec, JbigStreamClaimingPlanesOfALargePictureIsRefused) {
     TIFFReverseBits(stream.data(), static_cast<tmsize_t>(stream.size()));
     const Bytes tiff = jbigTiff(side, side, stream, true);
     ASSERT_FALSE(tiff.empty());
-    const std::string outcome = testsupport::runInChild([&] {
-        if (testsupport::addressSpaceCanBeLimited()) {
-            const std::string limited = testsupport::limitAddressSpace(std::size_t{256} << 20);
-            if (!limited.empty()) return limited;
-        }
-        try {
-            codec::decodeTiff(tiff.data(), tiff.size());
-            return std::string("read as a picture");
-        } catch (const PictureError& e) {
-            return std::string(std::strstr(e.what(), "image of 255 planes") ? "" : e.what());
-        }
-    });
-    EXPECT_EQ(outcome, "");
+    EXPECT_EQ(refusalInSmallChild(tiff, "image of 255 planes"), "");
 }
 
 // ---- 32-bit grey: modes I and F ------------------------------------------------------
@@ -968,9 +965,7 @@ void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
 
 // A stream of a small bi-level picture, as libtiff's JBIG codec writes it.
 Bytes smallJbigStream() {
-    const Bytes small = jbigTiff(67, 45, Bytes(9 * 45, 0x5A));
-    const StripPlace strip = firstStrip(small);
-    return small.empty() ? Bytes() : Bytes(small.begin() + strip.offset, small.begin() + strip.offset + strip.bytes);
+    return firstStripBytes(jbigTiff(67, 45, Bytes(9 * 45, 0x5A)));
 }
 
 // A baseline JPEG of `side` x `side`, smooth colour, sampled 2 x 2.
