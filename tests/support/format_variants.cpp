@@ -438,9 +438,9 @@ Bytes tgaWithShortMap() {
 }
 
 Bytes pngWithColourKey(int width, int height, int depth, bool rgb, const Bytes& samples,
-                       const std::vector<std::uint16_t>& key) {
+                       const std::vector<std::uint16_t>& key, bool interlaced) {
     PngShape s;
-    s.width = width, s.height = height, s.depth = depth;
+    s.width = width, s.height = height, s.depth = depth, s.interlaced = interlaced;
     s.colourType = rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
     s.samples = samples;
     s.colourKey.assign(key.begin(), key.end());
