@@ -274,12 +274,14 @@ TEST(HttpClient, BodyIsCappedAfterContentDecoding) {
 // The buffer grows in steps that end at the cap, so a request that breaks
 // the cap holds no more than it: doubling from the size of the first piece
 // would pass 3,000,000 bytes on its way to 4 MiB. A length announced by the
-// server is room taken at once; a gzip answer's decoded length is not known.
+// server is room taken at once, unless it breaks the cap; a gzip answer's
+// decoded length is not known. Binary answers go out as they are, so their
+// length is announced (text the server would compress).
 TEST(HttpClient, BodyBufferNeverGrowsPastTheCap) {
     constexpr std::size_t kCap = 3'000'000;
     LoopbackServer server;
-    server.route("GET", "/exact", Reply::text(200, std::string(kCap, 'e')));
-    server.route("GET", "/over", Reply::text(200, std::string(2 * kCap, 'o')));
+    server.route("GET", "/exact", Reply::bytes(std::vector<std::uint8_t>(kCap, 'e')));
+    server.route("GET", "/over", Reply::bytes(std::vector<std::uint8_t>(2 * kCap, 'o')));
     server.route("GET", "/zipped", Reply::gzip(std::string(kCap, 'z')));
     server.route("GET", "/bomb", Reply::gzip(std::string(4 * kCap, '\0')));
     server.start();
