@@ -217,6 +217,8 @@ TEST(ColourKey, OnlyTheKeysOwnPixelsTurnTransparentAt16Bits) {
     pil_bridge::pilWrite({{mask, "RGBA", kWidth, kHeight, keyMaskRgba(), ""}});
     pil_bridge::pilConvert({{mask, maskResized, 25, 19}});
     const std::vector<Bytes> masks = {alphaByLibpng(mask), alphaByLibpng(maskResized)};
+    ASSERT_EQ(masks[0].size(), std::size_t{kWidth * kHeight});
+    ASSERT_EQ(masks[1].size(), std::size_t{25 * 19});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.name);
