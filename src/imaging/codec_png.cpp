@@ -58,6 +58,12 @@ struct PngReader {
     int transparencyCount;
     png_color_16 key;  // tRNS of a grey or RGB picture, as stored
     bool hasKey;
+    // 16-bit RGB with a key: either its samples are cut to 8 bits here while
+    // the pixels at the key and those that only share its high bytes are
+    // noted, or libpng turns the key into alpha on the full samples.
+    bool keyAsAlpha;
+    bool keyExact;
+    bool keyNear;
     png_unknown_chunkp unknown;  // iCCP, kept raw
     int unknownCount;
     // Set before the pixels are read.
@@ -118,11 +124,44 @@ void readPngHeader(PngReader* r) {
     }
 }
 
+bool keyedRgb16(const PngReader& r) {
+    return r.hasKey && r.colorType == PNG_COLOR_TYPE_RGB && r.bitDepth == 16;
+}
+
+// Keeps the high byte of each 16-bit RGB sample, as png_set_strip_16 does,
+// and notes how the pixels compare with the key on the full samples.
+void cutKeyedRow(png_structp png, png_row_infop row, png_bytep data) {
+    auto* r = static_cast<PngReader*>(png_get_user_transform_ptr(png));
+    const png_color_16& k = r->key;
+    for (png_uint_32 x = 0; x < row->width; ++x) {
+        const png_bytep p = data + 6 * static_cast<std::size_t>(x);
+        const png_byte red = p[0], green = p[2], blue = p[4];
+        if (red == k.red >> 8 && green == k.green >> 8 && blue == k.blue >> 8) {
+            if (((p[1] ^ k.red) | (p[3] ^ k.green) | (p[5] ^ k.blue)) & 0xFF)
+                r->keyNear = true;
+            else
+                r->keyExact = true;
+        }
+        png_bytep out = data + 3 * static_cast<std::size_t>(x);  // never ahead of p
+        out[0] = red;
+        out[1] = green;
+        out[2] = blue;
+    }
+}
+
 void readPngPixels(PngReader* r) {
     png_structp png = r->png;
     if (r->colorType == PNG_COLOR_TYPE_GRAY && r->bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);  // scaled
     if (r->colorType == PNG_COLOR_TYPE_PALETTE && r->bitDepth < 8) png_set_packing(png);  // one index a byte
-    if (r->bitDepth == 16 && r->colorType != PNG_COLOR_TYPE_GRAY) png_set_strip_16(png);
+    if (r->keyAsAlpha) {
+        png_set_tRNS_to_alpha(png);  // compares the full samples, before they are cut
+        png_set_strip_16(png);
+    } else if (keyedRgb16(*r)) {
+        png_set_read_user_transform_fn(png, cutKeyedRow);
+        png_set_user_transform_info(png, r, 8, 3);
+    } else if (r->bitDepth == 16 && r->colorType != PNG_COLOR_TYPE_GRAY) {
+        png_set_strip_16(png);
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, r->info);
     if (png_get_rowbytes(png, r->info) != r->expectedRowBytes) png_error(png, "unexpected row layout");
@@ -359,14 +398,17 @@ private:
     std::vector<std::uint8_t> buffer_;
 };
 
-}  // namespace
-
-Picture decodePng(const std::uint8_t* data, std::size_t size) {
+// One decode; `keyAsAlpha` makes a keyed 16-bit RGB picture RGBA. Reports
+// whether such a picture's key must become alpha: cut to its high bytes it
+// would also match other colours.
+Picture decodePngOnce(const std::uint8_t* data, std::size_t size, bool keyAsAlpha, bool& keyNeedsAlpha) {
+    keyNeedsAlpha = false;
     if (size >= 8) checkChunksBeforeImageData(data, size);
     std::unique_ptr<PngReader, PngReaderDeleter> reader(new PngReader());
     PngReader& r = *reader;
     r.input = data;
     r.inputSize = size;
+    r.keyAsAlpha = keyAsAlpha;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, onPngReadError, ignorePngWarning);
     if (!r.png) throw PictureError("cannot read PNG data: out of memory");
     r.info = png_create_info_struct(r.png);
@@ -385,7 +427,7 @@ Picture decodePng(const std::uint8_t* data, std::size_t size) {
             break;
         case PNG_COLOR_TYPE_GRAY_ALPHA: mode = PixelMode::LA; break;
         case PNG_COLOR_TYPE_PALETTE: mode = PixelMode::P; break;
-        case PNG_COLOR_TYPE_RGB: mode = PixelMode::RGB; break;
+        case PNG_COLOR_TYPE_RGB: mode = keyAsAlpha && keyedRgb16(r) ? PixelMode::RGBA : PixelMode::RGB; break;
         case PNG_COLOR_TYPE_RGB_ALPHA: mode = PixelMode::RGBA; break;
         default: throw PictureError("cannot read PNG data: unknown colour type " + std::to_string(r.colorType));
     }
@@ -414,8 +456,23 @@ Picture decodePng(const std::uint8_t* data, std::size_t size) {
         }
     }
     picture.iccProfile = std::move(profile);
+    if (mode == PixelMode::RGBA && r.colorType == PNG_COLOR_TYPE_RGB) return picture;  // the key is alpha now
+    if (r.keyNear) {
+        keyNeedsAlpha = r.keyExact;
+        return picture;  // a key that no pixel matches in full is dropped
+    }
     picture.colourKey = colourKeyOf(r);
     return picture;
+}
+
+}  // namespace
+
+Picture decodePng(const std::uint8_t* data, std::size_t size) {
+    bool keyNeedsAlpha = false;
+    Picture picture = decodePngOnce(data, size, false, keyNeedsAlpha);
+    if (!keyNeedsAlpha) return picture;
+    picture = Picture();  // freed before the second decode
+    return decodePngOnce(data, size, true, keyNeedsAlpha);
 }
 
 void encodePng(const Picture& picture, ByteSink& out) {

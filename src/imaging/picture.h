@@ -64,6 +64,9 @@ struct Picture {
     // transparent, in the picture's own sample scale; empty when none. PNG
     // writes it back, the other formats leave it out, as the common imaging
     // library does. Not counted by hasAlpha(): the samples have no alpha.
+    // A 16-bit RGB key is cut to its high bytes as the samples are; where
+    // other colours share those, the picture is read as RGBA instead, its
+    // alpha decided on the full samples.
     std::vector<std::uint16_t> colourKey;
 
     Picture() = default;

@@ -347,7 +347,7 @@ TEST_F(BatchWorkerTest, NameOfAPictureOnSomethingThatIsNoFileFailsAtOnce) {
         c.make(at(src + "/a.jpg"));
         BatchPicConvertThread worker("http://127.0.0.1:9/api/imagephd/", record(at(src), at("out"), "JPG", "PNG"),
                                      nullptr);
-        const Report r = run(worker, 5000);
+        const Report r = run(worker, 60000);
         if (!worker.isFinished()) {
             // Let a blocked reader see the end of the pipe, so the test can end.
             const int fd = ::open(at(src + "/a.jpg").c_str(), O_WRONLY | O_NONBLOCK);

@@ -1,12 +1,16 @@
 // The window as the constructor leaves it, the service URLs, the texts with
-// and without translations, and a start-up that fails.
+// and without translations, a start-up that fails, and the started program's
+// signal settings.
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QScreen>
 #include <QVariant>
 
+#include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 #include "app/window_placement.h"
@@ -296,4 +300,52 @@ TEST_F(MainFormTest, FailedStartUpEndsTheProgramWithExitCodeOne) {
         EXPECT_EQ(program.exitCode(), 1) << c.what;
         EXPECT_TRUE(program.readAllStandardError().isEmpty()) << c.what;
     }
+}
+
+namespace {
+
+// A line of /proc/<pid>/<file>, or of all of it when `prefix` is empty; empty when absent.
+QByteArray procText(qint64 pid, const char* file, const QByteArray& prefix = {}) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray all = f.readAll();
+    if (prefix.isEmpty()) return all;
+    for (const QByteArray& line : all.split('\n'))
+        if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed();
+    return {};
+}
+
+}  // namespace
+
+// A write past a file-size limit must fail with an error the program reports,
+// not end it: the started program ignores SIGXFSZ, whatever it inherited.
+TEST_F(MainFormTest, StartedProgramIgnoresTheFileSizeSignal) {
+    writeFile("system.ini", "[system]\napi =\n");
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(workDir.path());
+    program.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });  // as a new process has it
+    program.start(QStringLiteral(PICCONV_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(60000));
+    const qint64 pid = program.processId();
+
+    // Once the application object exists (its platform plugin is loaded),
+    // start-up is past the signal settings. Generous: the machine may stall.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool started = false;
+    while (!(started = procText(pid, "maps").contains("libqoffscreen")) && std::chrono::steady_clock::now() < deadline)
+        if (program.waitForFinished(20)) break;
+    const QByteArray ignored = procText(pid, "status", "SigIgn:");
+    program.kill();
+    program.waitForFinished(60000);
+    ASSERT_TRUE(started) << "the program did not start; exit code " << program.exitCode() << ", "
+                         << program.readAllStandardError().toStdString();
+
+    bool ok = false;
+    const qulonglong mask = ignored.toULongLong(&ok, 16);
+    ASSERT_TRUE(ok) << ignored.toStdString();
+    EXPECT_TRUE(mask >> (SIGXFSZ - 1) & 1) << "SigIgn " << ignored.toStdString();
 }

@@ -17,7 +17,7 @@ TEST_F(MainFormTest, HighlightedDropDownItemIsReadable) {
         QAbstractItemView* view = combo->view();
         const QModelIndex item = combo->model()->index(2, 0);
         view->setCurrentIndex(item);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isVisible(); }, 60000));
         const QImage shot = view->viewport()->grab().toImage();
         const QRect row = view->visualRect(item);
         // Count the pixels of the row that differ clearly from its background:

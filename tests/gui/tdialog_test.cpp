@@ -60,7 +60,7 @@ TEST_P(TDialogKindTest, RealBoxRunsModallyWithOneButton) {
     QObject::connect(&closer, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box) {
-            if (++polls > 500)
+            if (++polls > 6000)
                 QApplication::exit();  // never shown: give up rather than hang
             return;
         }

@@ -4,16 +4,17 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
 #include "imaging/picture.h"
+#include "support/pil_bridge.h"
 
 namespace codectest {
 
@@ -148,18 +149,15 @@ inline void expectSamePicture(const Picture& actual, const Picture& expected) {
 // Runs a Python script with /usr/bin/python3 (Pillow installed); `args` follow it.
 // Returns false and records a failure when it cannot run or fails.
 inline bool runPython(const char* script, const QStringList& args, QByteArray* output = nullptr) {
-    const QString python = QStringLiteral("/usr/bin/python3");
-    if (!QFile::exists(python)) {
-        ADD_FAILURE() << "/usr/bin/python3 with PIL is needed for this test; scripts/install-deps.sh installs it";
+    std::vector<std::string> list;
+    for (const QString& a : args) list.push_back(a.toStdString());
+    try {
+        const std::string out = pil_bridge::runPython(script, list);
+        if (output) *output = QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what() << "\n(scripts/install-deps.sh installs python3 with PIL)";
         return false;
     }
-    QProcess process;
-    process.start(python, QStringList{QStringLiteral("-c"), QString::fromUtf8(script)} + args);
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        ADD_FAILURE() << "python failed: " << process.readAllStandardError().toStdString();
-        return false;
-    }
-    if (output) *output = process.readAllStandardOutput();
     return true;
 }
 

@@ -1,10 +1,12 @@
 // Colour-key transparency (tRNS of a grey or RGB PNG) through a conversion,
 // against the common imaging library: kept into PNG, also after a resize, and
 // into an icon's PNG entries; left out of every other format and of a picture
-// read from an icon.
+// read from an icon. At 16 bits only the key's own pixels are transparent.
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+
+#include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -131,6 +133,123 @@ TEST(ColourKey, ConvertsAsTheCommonLibraryDoes) {
             EXPECT_EQ(ours.rgba[3], 0);
             const std::size_t centre = static_cast<std::size_t>(ours.height / 2 * ours.width + ours.width / 2);
             EXPECT_EQ(ours.rgba[4 * centre + 3], 255);
+        }
+    }
+}
+
+// A 16-bit picture on a background of the key with a ring, around the logo,
+// of a colour that may share the key's high bytes. Only the key's own pixels
+// may turn transparent, resized or not.
+enum class Area { Key, Ring, Logo };
+
+Area areaAt(int x, int y) {
+    const int d = (x - 20) * (x - 20) + (y - 15) * (y - 15);
+    return d < 49 ? Area::Logo : d < 144 ? Area::Ring : Area::Key;
+}
+
+struct RingSource {
+    const char* name;
+    bool rgb;
+    std::vector<std::uint16_t> key;
+    std::vector<std::uint16_t> ring;
+    bool interlaced = false;
+};
+
+Bytes ringedPng(const RingSource& s) {
+    Bytes rows;
+    const int channels = s.rgb ? 3 : 1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const Area area = areaAt(x, y);
+                const unsigned v = area == Area::Key    ? s.key[static_cast<std::size_t>(c)]
+                                   : area == Area::Ring ? s.ring[static_cast<std::size_t>(c)]
+                                                        : static_cast<unsigned>(20 + x * 3 + y * 2 + c * 40) * 257;
+                rows.push_back(static_cast<std::uint8_t>(v >> 8));
+                rows.push_back(static_cast<std::uint8_t>(v));
+            }
+    return format_variants::pngWithColourKey(kWidth, kHeight, 16, s.rgb, rows, s.key, s.interlaced);
+}
+
+// Transparent on the key's pixels only, opaque elsewhere.
+Bytes keyMaskRgba() {
+    Bytes rgba;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const std::uint8_t alpha = areaAt(x, y) == Area::Key ? 0 : 255;
+            rgba.insert(rgba.end(), {90, 90, 90, alpha});
+        }
+    return rgba;
+}
+
+// The alpha of each pixel as libpng's own reader gives it, which decides a
+// key on the full samples.
+Bytes alphaByLibpng(const std::string& path) {
+    const Bytes file = testsupport::readBytes(path);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
+    image.format = PNG_FORMAT_RGBA;
+    Bytes rgba(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
+    Bytes alpha;
+    for (std::size_t k = 3; k < rgba.size(); k += 4) alpha.push_back(rgba[k]);
+    return alpha;
+}
+
+TEST(ColourKey, OnlyTheKeysOwnPixelsTurnTransparentAt16Bits) {
+    const std::vector<std::uint16_t> key = {0x1234, 0xFF56, 0x0078};
+    const struct {
+        RingSource source;
+        PixelMode mode;  // as read
+        std::vector<std::uint16_t> keyRead;
+    } cases[] = {
+        {{"rgb16 ring sharing the key's high bytes", true, key, {0x12AA, 0xFF00, 0x00FF}}, PixelMode::RGBA, {}},
+        {{"the same interlaced", true, key, {0x12AA, 0xFF00, 0x00FF}, true}, PixelMode::RGBA, {}},
+        // A key that no other colour shares stays a key, cut as the samples are.
+        {{"rgb16 ring apart from the key", true, key, {0x5555, 0x6666, 0x7777}}, PixelMode::RGB, {0x12, 0xFF, 0x00}},
+        {{"grey16 ring sharing the key's high byte", false, {0x03E8}, {0x03FF}}, PixelMode::I16, {0x03E8}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string mask = dir.filePath("mask.png").toStdString();
+    const std::string maskResized = dir.filePath("mask_resized.png").toStdString();
+    pil_bridge::pilWrite({{mask, "RGBA", kWidth, kHeight, keyMaskRgba(), ""}});
+    pil_bridge::pilConvert({{mask, maskResized, 25, 19}});
+    const std::vector<Bytes> masks = {alphaByLibpng(mask), alphaByLibpng(maskResized)};
+    ASSERT_EQ(masks[0].size(), std::size_t{kWidth * kHeight});
+    ASSERT_EQ(masks[1].size(), std::size_t{25 * 19});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.name);
+        const std::string source = dir.filePath("ringed.png").toStdString();
+        testsupport::writeBytes(source, ringedPng(c.source));
+        const Picture read = openPicture(source);
+        EXPECT_STREQ(modeName(read.mode), modeName(c.mode));
+        EXPECT_EQ(read.colourKey, c.keyRead);
+        for (int resized = 0; resized < 2; ++resized) {
+            const std::string ours = dir.filePath("ours.png").toStdString();
+            convertOurs(source, ours, resized ? 25 : 0, resized ? 19 : 0);
+            const Bytes alpha = alphaByLibpng(ours);
+            const Bytes& expected = masks[static_cast<std::size_t>(resized)];
+            ASSERT_EQ(alpha.size(), expected.size());
+            std::size_t transparent = 0, expectedTransparent = 0, differing = 0, opaqueLost = 0;
+            for (std::size_t k = 0; k < alpha.size(); ++k) {
+                transparent += alpha[k] == 0;
+                expectedTransparent += expected[k] == 0;
+                differing += alpha[k] != expected[k];
+                opaqueLost += expected[k] == 255 && alpha[k] < 254;
+            }
+            const std::string counts =
+                std::to_string(transparent) + " transparent, " + std::to_string(expectedTransparent) + " expected";
+            if (!resized) {
+                EXPECT_EQ(differing, 0u) << counts;
+                continue;
+            }
+            // Resampled, samples beside the key's edge no longer match it
+            // exactly: opaque where the mask is, transparent over most of it.
+            EXPECT_EQ(opaqueLost, 0u) << "resized: " << counts;
+            EXPECT_GE(transparent * 4, expectedTransparent * 3) << "resized: " << counts;
         }
     }
 }

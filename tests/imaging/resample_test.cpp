@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QStringList>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "imaging/picture.h"
+#include "support/pil_bridge.h"
 
 using namespace imaging;
 
@@ -252,12 +252,13 @@ std::vector<std::uint8_t> pillowResize(const Picture& source, int width, int hei
         "mode, sw, sh, dw, dh, src, dst = sys.argv[1:]\n"
         "im = Image.frombytes(mode, (int(sw), int(sh)), open(src, 'rb').read())\n"
         "open(dst, 'wb').write(im.resize((int(dw), int(dh)), Image.LANCZOS).tobytes())\n";
-    QProcess python;
-    python.start("/usr/bin/python3", QStringList{"-c", script, modeName(source.mode), QString::number(source.width),
-                                                 QString::number(source.height), QString::number(width),
-                                                 QString::number(height), in, out});
-    EXPECT_TRUE(python.waitForFinished(60000));
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    try {
+        pil_bridge::runPython(script, {modeName(source.mode), std::to_string(source.width),
+                                       std::to_string(source.height), std::to_string(width), std::to_string(height),
+                                       in.toStdString(), out.toStdString()});
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << e.what();
+    }
     std::vector<std::uint8_t> samples = readFile(out);
     if (source.mode == PixelMode::Bilevel) {  // packed eight pixels a byte, rows on byte boundaries
         const std::size_t stride = (static_cast<std::size_t>(width) + 7) / 8;

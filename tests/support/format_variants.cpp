@@ -452,15 +452,18 @@ Bytes bmpWithShortPalette() {
 Bytes tgaWithShortMap() {
     TgaSpec t;
     t.mapType = 1, t.imageType = 1, t.mapLength = 3, t.mapDepth = 24, t.width = 6, t.height = 1, t.depth = 8;
-    for (int i = 0; i < 3; ++i) t.map.insert(t.map.end(), {kShortPalette[3 * i + 2], kShortPalette[3 * i + 1], kShortPalette[3 * i]});
+    // One byte at a time: GCC 12 at -O3 takes inserting a braced list here
+    // for a write past the buffer (stringop-overflow, array-bounds).
+    for (int i = 0; i < 3; ++i)  // blue, green, red
+        for (int c = 2; c >= 0; --c) t.map.push_back(kShortPalette[3 * i + c]);
     t.pixels = {0, 1, 2, 3, 4, 5};
     return tgaBytes(t);
 }
 
 Bytes pngWithColourKey(int width, int height, int depth, bool rgb, const Bytes& samples,
-                       const std::vector<std::uint16_t>& key) {
+                       const std::vector<std::uint16_t>& key, bool interlaced) {
     PngShape s;
-    s.width = width, s.height = height, s.depth = depth;
+    s.width = width, s.height = height, s.depth = depth, s.interlaced = interlaced;
     s.colourType = rgb ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_GRAY;
     s.samples = samples;
     s.colourKey.assign(key.begin(), key.end());

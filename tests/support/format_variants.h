@@ -44,6 +44,6 @@ Bytes webpLosslessWithExif(const Bytes& rgb, int width, int height, const Bytes&
 // holds the grey value or red, green and blue at the file's bit depth (8 or
 // 16), `samples` the rows as stored (16-bit samples big-endian).
 Bytes pngWithColourKey(int width, int height, int depth, bool rgb, const Bytes& samples,
-                       const std::vector<std::uint16_t>& key);
+                       const std::vector<std::uint16_t>& key, bool interlaced = false);
 
 }  // namespace format_variants

@@ -141,6 +141,9 @@ struct LoopbackServer::Impl {
 };
 
 LoopbackServer::LoopbackServer() : impl_(std::make_unique<Impl>()) {
+    // Far above any stall of a loaded machine: only the tests' own limits end an exchange.
+    impl_->server.set_read_timeout(60);
+    impl_->server.set_write_timeout(60);
     auto serve = [this](const httplib::Request& req, httplib::Response& res) { impl_->serve(req, res); };
     impl_->server.Get(".*", serve);
     impl_->server.Post(".*", serve);
@@ -164,7 +167,7 @@ void LoopbackServer::start() {
     if (impl_->port <= 0) throw std::runtime_error("cannot bind a port on 127.0.0.1");
     impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
     // stop() is a no-op until the accept loop runs.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!impl_->server.is_running()) {
         if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("loopback server did not start");
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -1,21 +1,49 @@
 #include "support/pil_bridge.h"
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace pil_bridge {
 
 namespace {
 
+// Written after the script's own output; missing, the output was cut short.
+const std::string kEndText = "#end of output#";
+const std::string kEndMark = "\n" + kEndText + "\n";
+
+std::runtime_error systemFailure(const std::string& what) {
+    return std::runtime_error("python3/PIL: " + what + ": " + std::strerror(errno));
+}
+
+// All that the file holds, from its start; false (errno set) when it cannot be read.
+bool readFromStart(int fd, std::string& text) {
+    if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0) return true;
+        else if (errno != EINTR) return false;
+    }
+}
+
 std::string runPython(const std::string& script, const QStringList& args) {
-    QProcess python;
-    python.start("/usr/bin/python3", QStringList{"-c", QString::fromStdString(script)} + args);
-    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
-        throw std::runtime_error("python3/PIL failed: " + python.readAllStandardError().toStdString());
-    return python.readAllStandardOutput().toStdString();
+    std::vector<std::string> list;
+    for (const QString& a : args) list.push_back(a.toStdString());
+    return pil_bridge::runPython(script, list);
 }
 
 std::string hex(const std::vector<std::uint8_t>& bytes) {
@@ -29,6 +57,54 @@ std::string hex(const std::vector<std::uint8_t>& bytes) {
 }
 
 }  // namespace
+
+// Python writes into files, not pipes: a write to a pipe that a stop signal
+// cuts short (a stalled machine) comes back partial, and python's own
+// buffered output then drops the rest of it without an error.
+std::string runPython(const std::string& script, const std::vector<std::string>& args) {
+    const std::string program = "/usr/bin/python3";
+    std::vector<std::string> argv = {program, "-c",
+                                     script + "\nimport sys\nsys.stdout.write('\\n" + kEndText + "\\n')\n"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> argp;
+    for (std::string& a : argv) argp.push_back(a.data());
+    argp.push_back(nullptr);
+
+    using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
+    File output(std::tmpfile(), &std::fclose), errors(std::tmpfile(), &std::fclose);
+    if (!output || !errors || ::fcntl(fileno(output.get()), F_SETFD, FD_CLOEXEC) != 0 ||
+        ::fcntl(fileno(errors.get()), F_SETFD, FD_CLOEXEC) != 0)
+        throw systemFailure("temporary file");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fileno(output.get()), 1);
+    posix_spawn_file_actions_adddup2(&actions, fileno(errors.get()), 2);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argp.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        errno = spawned;
+        throw systemFailure("cannot start " + program);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) throw systemFailure("waitpid");
+
+    std::string errorText;
+    readFromStart(fileno(errors.get()), errorText);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("python3/PIL failed (" +
+                                 (WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                                    : "signal " + std::to_string(WTERMSIG(status))) +
+                                 "): " + errorText);
+    std::string out;
+    if (!readFromStart(fileno(output.get()), out)) throw systemFailure("reading its output");
+    if (out.size() < kEndMark.size() || out.compare(out.size() - kEndMark.size(), kEndMark.size(), kEndMark) != 0)
+        throw std::runtime_error("python3/PIL: the output ended early, after " + std::to_string(out.size()) +
+                                 " bytes without the end of the script: " + errorText);
+    out.resize(out.size() - kEndMark.size());
+    return out;
+}
 
 std::vector<PilPicture> pilRead(const std::vector<std::string>& paths, bool upright) {
     QStringList args{upright ? "upright" : "stored"};

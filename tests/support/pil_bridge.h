@@ -9,6 +9,11 @@
 
 namespace pil_bridge {
 
+// Runs `script` with /usr/bin/python3 (PIL installed), `args` after it, and
+// returns all that it wrote to its standard output. Throws when python cannot
+// be started or fails, and when the output ends before the script did.
+std::string runPython(const std::string& script, const std::vector<std::string>& args = {});
+
 struct PilPicture {
     std::string mode;  // PIL's mode name after opening
     int width = 0;

@@ -29,10 +29,21 @@ std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// For tests about a time limit: each sets the limit it is about, and the
+// server stays silent far longer than that.
 HttpSettings quick() {
     HttpSettings s;
     s.connectTimeout = 2s;
     s.readTimeout = 1s;
+    return s;
+}
+
+// For tests that are not about time: limits that no stall of the machine
+// comes near, yet below the suite's own time-out.
+HttpSettings patient() {
+    HttpSettings s;
+    s.connectTimeout = 60s;
+    s.readTimeout = 60s;
     return s;
 }
 
@@ -79,7 +90,7 @@ TEST(CallJsonApi, EveryFailureWithoutAnswerIsNetworkError) {
     const RefusedPort refused;
     LoopbackServer server;
     server.route("POST", "/api", Reply::json({{"status", "100"}}));
-    server.route("POST", "/stall", Reply::stall(10s, Reply::json({{"status", "100"}})));
+    server.route("POST", "/stall", Reply::stall(1h, Reply::json({{"status", "100"}})));
     server.route("POST", "/to-file", Reply::redirect("file:///etc/hostname", 307));
     server.start();
     const std::string withoutScheme = server.url("/api").substr(std::string("http://").size());
@@ -176,46 +187,51 @@ TEST(NetImageBytes, ReportsStatusOrTheReason) {
 
 TEST(NetImageBytes, ReadTimeOutBoundsEachWaitNotTheWholeAnswer) {
     LoopbackServer server;
-    // Longer in all than the read time-out, but never more than 0.3 s without a
-    // byte; the margin to the 2 s time-out keeps a loaded machine from failing it.
-    server.route("GET", "/slow", Reply::trickle("abcdefghij", 300ms));
-    server.route("GET", "/stalled", Reply::stall(10s, Reply::text(200, "late")));
+    // Longer in all than the read time-out, but never more than 0.25 s without
+    // a byte: a stall of the machine of several seconds on top still fits.
+    const std::string body = "abcdefghijklmnopqrstuvwx";
+    server.route("GET", "/slow", Reply::trickle(body, 250ms));
+    server.route("GET", "/stalled", Reply::stall(1h, Reply::text(200, "late")));
     server.start();
-    HttpSettings settings = quick();
-    settings.readTimeout = 2s;
+    HttpSettings settings = patient();
+    settings.readTimeout = 5s;
 
     const auto slow = netImageBytes(server.url("/slow"), settings);
     ASSERT_TRUE(slow.ok) << slow.error.value_or("");
-    EXPECT_EQ(text(*slow.value), "abcdefghij");
+    EXPECT_EQ(text(*slow.value), body);
 
+    // A server that never answers ends at the read time-out, named as such.
+    settings.readTimeout = 1s;
     const auto stalled = netImageBytes(server.url("/stalled"), settings);
     EXPECT_FALSE(stalled.ok);
-    EXPECT_NE(stalled.error.value_or("").find("timed out"), std::string::npos) << stalled.error.value_or("");
+    EXPECT_NE(stalled.error.value_or("").find("Read timed out: no data from '" + server.url("/stalled") + "' for 1000 ms"),
+              std::string::npos)
+        << stalled.error.value_or("");
 }
 
 TEST(NetImageBytes, OverallLimitEndsASteadyTrickle) {
     LoopbackServer server;
-    // Never silent for long, but it would take 10 s in all.
-    server.route("GET", "/trickle", Reply::trickle(std::string(100, 't'), 100ms));
+    // Never silent for long, but it would take a minute in all.
+    server.route("GET", "/trickle", Reply::trickle(std::string(600, 't'), 100ms));
     server.start();
-    HttpSettings settings = quick();
-    settings.readTimeout = 3s;
-    settings.totalTimeout = 400ms;
+    HttpSettings settings = patient();
+    settings.totalTimeout = 1s;
 
     const auto result = netImageBytes(server.url("/trickle"), settings);
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.error.value_or("").find("took longer than the limit of 400 ms"), std::string::npos)
+    EXPECT_NE(result.error.value_or("").find("took longer than the limit of 1000 ms"), std::string::npos)
         << result.error.value_or("");
 }
 
 TEST(NetImageBytes, HeaderLinesCountAsData) {
-    // The head alone takes longer than the read time-out, a line at a time.
+    // The head alone takes longer than the read time-out, a line at a time
+    // (as above, a stall of several seconds on top still fits between two).
     std::vector<testsupport::ScriptPiece> script = {{0ms, "HTTP/1.1 200 OK\r\n"}};
-    for (int i = 0; i < 8; ++i) script.push_back({150ms, "X-Slow-" + std::to_string(i) + ": y\r\n"});
-    script.push_back({150ms, "Content-Length: 2\r\nConnection: close\r\n\r\nok"});
+    for (int i = 0; i < 24; ++i) script.push_back({250ms, "X-Slow-" + std::to_string(i) + ": y\r\n"});
+    script.push_back({250ms, "Content-Length: 2\r\nConnection: close\r\n\r\nok"});
     const testsupport::ScriptedSocketServer server(script);
-    HttpSettings settings = quick();
-    settings.readTimeout = 1s;
+    HttpSettings settings = patient();
+    settings.readTimeout = 5s;
 
     const auto result = netImageBytes(server.url("/slow-head"), settings);
     ASSERT_TRUE(result.ok) << result.error.value_or("");
@@ -231,7 +247,7 @@ TEST(HttpClient, BodyIsCappedAfterContentDecoding) {
     server.route("GET", "/bomb", Reply::gzip(std::string(2u << 20, '\0')));
     server.route("POST", "/bomb", Reply::gzip(std::string(2u << 20, '\0'), "application/json"));
     server.start();
-    HttpSettings settings = quick();
+    HttpSettings settings = patient();
     settings.maxBodyBytes = kCap;
     const std::string tooLarge = "is larger than the limit of 65536 bytes";
 
@@ -258,16 +274,18 @@ TEST(HttpClient, BodyIsCappedAfterContentDecoding) {
 // The buffer grows in steps that end at the cap, so a request that breaks
 // the cap holds no more than it: doubling from the size of the first piece
 // would pass 3,000,000 bytes on its way to 4 MiB. A length announced by the
-// server is room taken at once; a gzip answer's decoded length is not known.
+// server is room taken at once, unless it breaks the cap; a gzip answer's
+// decoded length is not known. Binary answers go out as they are, so their
+// length is announced (text the server would compress).
 TEST(HttpClient, BodyBufferNeverGrowsPastTheCap) {
     constexpr std::size_t kCap = 3'000'000;
     LoopbackServer server;
-    server.route("GET", "/exact", Reply::text(200, std::string(kCap, 'e')));
-    server.route("GET", "/over", Reply::text(200, std::string(2 * kCap, 'o')));
+    server.route("GET", "/exact", Reply::bytes(std::vector<std::uint8_t>(kCap, 'e')));
+    server.route("GET", "/over", Reply::bytes(std::vector<std::uint8_t>(2 * kCap, 'o')));
     server.route("GET", "/zipped", Reply::gzip(std::string(kCap, 'z')));
     server.route("GET", "/bomb", Reply::gzip(std::string(4 * kCap, '\0')));
     server.start();
-    HttpSettings settings = quick();
+    HttpSettings settings = patient();
     settings.maxBodyBytes = kCap;
 
     for (const std::string path : {"/exact", "/over", "/zipped", "/bomb"}) {
@@ -291,12 +309,12 @@ TEST(HttpClient, FollowsThirtyRedirectsButNotThirtyOne) {
         server.route("GET", "/hop/" + std::to_string(n), Reply::redirect("/hop/" + std::to_string(n - 1)));
     server.start();
 
-    const auto thirty = netImageBytes(server.url("/hop/30"), quick());
+    const auto thirty = netImageBytes(server.url("/hop/30"), patient());
     ASSERT_TRUE(thirty.ok) << thirty.error.value_or("");
     EXPECT_EQ(text(*thirty.value), "end");
     ASSERT_EQ(server.requests().size(), 31u);
 
-    const auto thirtyOne = netImageBytes(server.url("/hop/31"), quick());
+    const auto thirtyOne = netImageBytes(server.url("/hop/31"), patient());
     EXPECT_FALSE(thirtyOne.ok);
     EXPECT_NE(thirtyOne.error.value_or("").find("redirects"), std::string::npos) << thirtyOne.error.value_or("");
     const auto seen = server.requests();

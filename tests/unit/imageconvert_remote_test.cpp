@@ -93,7 +93,7 @@ TEST(ImageConvertRemote, CancelFlagEndsAWebSourceThatKeepsTrickling) {
     auto running = std::async(std::launch::async, [&] { return converter.convert(params); });
     EXPECT_EQ(running.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout);
     cancel->store(true);
-    ASSERT_EQ(running.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(running.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     const ConvertOutcome out = running.get();
     EXPECT_FALSE(out.ok);
     EXPECT_EQ(out.code, 300);

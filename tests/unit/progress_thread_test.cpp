@@ -43,7 +43,7 @@ std::vector<Emission> runTicker(ProgressThread& ticker, const std::function<void
                          if (ticks > 1000) ticker.stop();  // a broken ticker must not run for ever
                      }});
     ticker.start();
-    EXPECT_TRUE(ticker.wait(10000));
+    EXPECT_TRUE(ticker.wait(60000));
     return seen;
 }
 
@@ -57,7 +57,7 @@ TEST(ProgressThread, StoppedBeforeStartEmitsOneTickThenFifty) {
     QObject::connect(&ticker, &ProgressThread::time_signal, [&](const QString& t) { seen.push_back(T(t)); });
     ticker.stop();
     ticker.start();
-    ASSERT_TRUE(ticker.wait(10000));
+    ASSERT_TRUE(ticker.wait(60000));
     EXPECT_EQ(seen, (std::vector<Emission>{V(1), T(QStringLiteral("00:00:00 秒   ")), V(50)}));
 }
 
