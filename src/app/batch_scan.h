@@ -49,7 +49,8 @@ std::optional<FileIdentity> fileIdentity(const std::string& _path);
 // removed at once. Unknown when neither takes a new file.
 enum class DirectoryMatch { Same, Different, Unknown };
 
-// `_first` and `_second` are directories held open (O_PATH will do).
+// `_first` and `_second` are directories held open (O_PATH will do); the
+// probe goes into `_first` where it can, otherwise into `_second`.
 DirectoryMatch compareDirectories(int _first, int _second);
 
 // Whether two directory texts name one directory: compareDirectories where
