@@ -14,6 +14,8 @@
 #include <system_error>
 #include <utility>
 
+#include "imaging/text_case.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -149,6 +151,10 @@ bool locateSource(const std::string& path, std::string& directory, std::string& 
 // Names that a file system ignoring letter case, or one that normalizes
 // Unicode, may take for one get one key; more alike is only more to check.
 std::string nameKey(const std::string& name) {
+    // Plain ASCII, the usual case, comes out of the Unicode steps in lower case.
+    bool ascii = true;
+    for (const char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return imaging::asciiLower(name);
     return QString::fromStdString(name)
         .normalized(QString::NormalizationForm_KC)
         .toUpper()

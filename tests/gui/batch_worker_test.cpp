@@ -323,7 +323,7 @@ TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourcesThroughAFuseMirror) {
 }
 
 // On an exFAT stick mounted by exfat-fuse, "Photos" and "photos" are one
-// directory under two inode numbers, and so are "Sub/A.jpg" and "sub/a.jpg":
+// directory under two inode numbers, and so are "Sub/É.jpg" and "sub/é.jpg":
 // the directory's own lookup of the target's name finds the source.
 TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourcesUnderAnotherLetterCase) {
     struct Case {
@@ -331,13 +331,13 @@ TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourcesUnderAnotherLetterCase) {
         const char* landsOn;  // the target that would replace a source
     };
     const std::vector<Case> cases = {
-        {"photos", "photos/a.jpg"},
-        {"photos/sub", "photos/sub/a.jpg"},  // onto Photos/Sub/A.jpg
+        {"photos", "photos/é.jpg"},
+        {"photos/sub", "photos/sub/é.jpg"},  // onto Photos/Sub/É.jpg
     };
     fs::create_directories(at("stick"));
     const std::string answer = testsupport::withCaseInsensitiveFuse(at("stick"), [&]() -> std::string {
-        picture("stick/Photos/a.jpg", 20, 10);
-        picture("stick/Photos/Sub/A.jpg", 30, 10);
+        picture("stick/Photos/é.jpg", 20, 10);
+        picture("stick/Photos/Sub/É.jpg", 30, 10);
         const auto originals = contents("stick/Photos");
         if (fileIdentity(at("stick/Photos")) == fileIdentity(at("stick/photos"))) return "one identity";
         std::string out;
