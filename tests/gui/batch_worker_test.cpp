@@ -21,6 +21,7 @@
 #include "app/batch_scan.h"
 #include "imaging/picture.h"
 #include "support/bind_mount.h"
+#include "support/child_process.h"
 #include "support/scratch_files.h"
 #include "tlibrary/threads.h"
 
@@ -320,6 +321,32 @@ TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourcesThroughAFuseMirror) {
     EXPECT_EQ(answer, "0 300 0 not written: '" + at("mirror") + "/a.jpg' is a source file of this batch");
     EXPECT_TRUE(contents("src") == originals) << "a source was replaced, or a probe was left";
     EXPECT_EQ(tree("mirror"), (std::set<std::string>{}));
+}
+
+// A read-only mirror takes no probe file, so the probe goes into the source
+// directory. Where that is closed too (the batch runs as a user who may not
+// write it), the batch cannot tell and writes nothing; the write would have
+// failed there anyway.
+TEST_F(BatchWorkerTest, AReadOnlyMirrorIsProbedFromTheSourceSide) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a directory closed to the batch's user needs root";
+    picture("src/a.jpg", 20, 10);
+    fs::create_directories(at("mirror"));
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    const auto originals = contents("src");
+    const std::string answer = testsupport::withFuseMirror(
+        at("src"), at("mirror"),
+        [&]() -> std::string {
+            std::string out = summary(run(record(at("src"), at("mirror"), "JPG", "JPG"))) + "\n";
+            const std::string dropped = testsupport::dropRoot();
+            if (!dropped.empty()) return dropped;
+            return out + summary(run(record(at("src"), at("mirror"), "JPG", "JPG")));
+        },
+        {"-o", "ro"});
+    if (answer.rfind(testsupport::kCannotMount, 0) == 0) GTEST_SKIP() << answer;
+    const std::string target = at("mirror") + "/a.jpg";
+    EXPECT_EQ(answer, "0 300 0 not written: '" + target + "' is a source file of this batch\n" +
+                          "0 300 0 not written: cannot tell whether '" + target + "' is a source file of this batch");
+    EXPECT_TRUE(contents("src") == originals);
 }
 
 // On an exFAT stick mounted by exfat-fuse, "Photos" and "photos" are one

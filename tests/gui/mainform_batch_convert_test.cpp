@@ -108,7 +108,7 @@ TEST_F(BatchRoadTest, SourceAndTargetAreToldApartByWhatTheyAre) {
         Mount mount;
         std::string expected;
     };
-    for (const char* dir : {"in", "mnt/alias", "mnt/mirror", "stick", "one", "two"})
+    for (const char* dir : {"in", "mnt/alias", "mnt/mirror", "mnt/read-only", "stick", "one", "two"})
         ASSERT_TRUE(QDir(workDir.path()).mkpath(dir));
     const auto path = [&](const char* relative) { return pathIn(relative).toStdString(); };
     const std::vector<Case> cases = {
@@ -117,6 +117,12 @@ TEST_F(BatchRoadTest, SourceAndTargetAreToldApartByWhatTheyAre) {
          "refused picture_source_target_directory_same"},
         {"FUSE mirror", pathIn("in"), pathIn("mnt/mirror"),
          [&](const auto& body) { return testsupport::withFuseMirror(path("in"), path("mnt/mirror"), body); },
+         "refused picture_source_target_directory_same"},
+        // The probe file cannot go into the target; it goes into the source.
+        {"read-only FUSE mirror", pathIn("in"), pathIn("mnt/read-only"),
+         [&](const auto& body) {
+             return testsupport::withFuseMirror(path("in"), path("mnt/read-only"), body, {"-o", "ro"});
+         },
          "refused picture_source_target_directory_same"},
         {"other letter case on exFAT", pathIn("stick/Photos"), pathIn("stick/photos"),
          [&](const auto& body) {

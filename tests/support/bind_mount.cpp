@@ -127,12 +127,16 @@ std::string withBindMount(const std::string& directory, const std::string& alsoA
 }
 
 std::string withFuseMirror(const std::string& directory, const std::string& alsoAt,
-                           const std::function<std::string()>& body) {
+                           const std::function<std::string()>& body, const std::vector<std::string>& options) {
     return runInChild([&]() -> std::string {
         if (::access("/dev/fuse", R_OK | W_OK) != 0) return failed("/dev/fuse");
         const std::string isolated = privateNamespace();
         if (!isolated.empty()) return isolated;
-        const std::string mounted = runProgram({"bindfs", directory, alsoAt});
+        std::vector<std::string> command{"bindfs"};
+        command.insert(command.end(), options.begin(), options.end());
+        command.push_back(directory);
+        command.push_back(alsoAt);
+        const std::string mounted = runProgram(command);
         if (!mounted.empty()) return kCannotMount + mounted;
         return thenUnmount(alsoAt, body);
     });

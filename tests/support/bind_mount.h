@@ -21,9 +21,10 @@ std::string withBindMount(const std::string& directory, const std::string& alsoA
                           const std::function<std::string()>& body);
 
 // The same with `directory` mirrored on `alsoAt` by bindfs (FUSE): the
-// mirror shows the directory with another device number.
+// mirror shows the directory with another device number. `options` go to
+// bindfs (e.g. {"-o", "ro"}).
 std::string withFuseMirror(const std::string& directory, const std::string& alsoAt,
-                           const std::function<std::string()>& body);
+                           const std::function<std::string()>& body, const std::vector<std::string>& options = {});
 
 // The same with a fresh 8 MiB exFAT file system mounted on the existing empty
 // directory `at` by exfat-fuse: names in another letter case lead to one
