@@ -1,5 +1,5 @@
 #pragma once
-// Mounts for a piece of a test run in a child with a mount namespace of its
+// Mounts for part of a test, run in a child with a mount namespace of its
 // own, so no mount reaches the namespace the tests run in: one directory
 // seen under two paths (a bind mount, a FUSE mirror, a FUSE file system that
 // ignores letter case), or file systems of their own.
