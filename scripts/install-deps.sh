@@ -18,6 +18,7 @@ PACKAGES=(
   libopencc-dev libzip-dev tzdata
   fonts-wqy-microhei xvfb xauth
   python3-pil
+  bindfs fuse3 exfat-fuse exfatprogs
   "$@"
 )
 

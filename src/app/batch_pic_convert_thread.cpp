@@ -1,7 +1,6 @@
 #include "app/batch_pic_convert_thread.h"
 
 #include <exception>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -30,14 +29,11 @@ void BatchPicConvertThread::run() {
         // this batch writes inside the source tree is taken by it.
         const std::vector<BPicAttr> items = scanBatchPictures(srcDir, tarDir, srcExt, tarExt);
         // With the target above or below the source, or the source directory
-        // itself under another path (a bind mount, another letter case), a
-        // target can land on a file the batch reads (source W/in, target W:
-        // in/in/a.jpg goes to in/a.jpg); that original must not be lost.
-        // A target that does not exist yet is no source.
-        std::set<FileIdentity> sources;
-        for (const BPicAttr& item : items)
-            if (const auto source = fileIdentity(item.srcPic)) sources.insert(*source);
-
+        // itself under another path (a bind mount, a FUSE mirror, another
+        // letter case), a target can land on a file the batch reads (source
+        // W/in, target W: in/in/a.jpg goes to in/a.jpg); that original must
+        // not be lost.
+        BatchSources sources(items);
         tlibrary::ImageConvert engine(api_url_imagehd.toStdString());
         engine.setCancelFlag(cancel);
         for (const BPicAttr& item : items) {
@@ -50,10 +46,15 @@ void BatchPicConvertThread::run() {
             fileParams.set("srcpic", item.srcPic);
             fileParams.set("tarpic", item.tarPic);
             if (pbbThread) pbbThread->setHint(QString::fromStdString(item.picName));
-            const auto target = fileIdentity(item.tarPic);
-            if (target && sources.count(*target) != 0) {
+            const BatchSources::Verdict verdict = sources.check(item.tarPic);
+            if (verdict == BatchSources::Verdict::Source) {
                 last = {false, tlibrary::CODE_UNEXPECTED,
                         "not written: '" + item.tarPic + "' is a source file of this batch"};
+                break;
+            }
+            if (verdict == BatchSources::Verdict::CannotTell) {
+                last = {false, tlibrary::CODE_UNEXPECTED,
+                        "not written: cannot tell whether '" + item.tarPic + "' is a source file of this batch"};
                 break;
             }
             last = engine.convert(fileParams);

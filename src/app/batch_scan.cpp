@@ -1,10 +1,20 @@
 #include "app/batch_scan.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <QString>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <system_error>
+#include <utility>
 
+#include "imaging/text_case.h"
 
 namespace fs = std::filesystem;
 
@@ -39,6 +49,7 @@ bool listDirectory(const std::string& dir, Listing& out) {
     return !ec;
 }
 
+
 // The name without its extension; dots at the very start begin none, so
 // ".jpg" stays ".jpg".
 std::string baseNameOf(const std::string& name) {
@@ -47,6 +58,161 @@ std::string baseNameOf(const std::string& name) {
     if (dot == std::string::npos || firstOther == std::string::npos || dot < firstOther) return name;
     return name.substr(0, dot);
 }
+
+std::string parentDirectory(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string lastName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+FileIdentity identityOf(const struct stat& info) {
+    return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
+}
+
+// Closes its descriptor.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+int openDirectory(int at, const std::string& directory) {
+    return ::openat(at, directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+}
+
+// As many links as a plain open follows.
+constexpr int kMaxLinks = 40;
+
+std::string readLink(int directory, const std::string& name) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlinkat(directory, name.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return std::string();
+    return std::string(target, static_cast<std::size_t>(n));
+}
+
+// The directory and name a write of `path` replaces, links followed as the
+// picture writer follows them (a relative link counts from its own
+// directory). False where that writer fails too: a loop, a link it cannot
+// read, a directory it cannot open.
+bool locateEntry(const std::string& path, Descriptor& directory, std::string& name) {
+    directory.reset(openDirectory(AT_FDCWD, parentDirectory(path)));
+    if (directory.get() < 0) return false;
+    name = lastName(path);
+    for (int followed = 0;; ++followed) {
+        struct stat link {};
+        if (::fstatat(directory.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode))
+            return true;
+        if (followed == kMaxLinks) return false;
+        const std::string next = readLink(directory.get(), name);
+        if (next.empty() || next.back() == '/') return false;
+        name = lastName(next);
+        if (next.find('/') == std::string::npos) continue;
+        const int nextDirectory = openDirectory(directory.get(), parentDirectory(next));
+        if (nextDirectory < 0) return false;
+        directory.reset(nextDirectory);
+    }
+}
+
+// The same for a source, as the text of its directory; false where it cannot
+// be read either.
+bool locateSource(const std::string& path, std::string& directory, std::string& name) {
+    std::string current = path;
+    for (int followed = 0;; ++followed) {
+        struct stat link {};
+        if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
+        if (followed == kMaxLinks) return false;
+        const std::string next = readLink(AT_FDCWD, current);
+        if (next.empty()) return false;
+        current = next.front() == '/' ? next : parentDirectory(current) + "/" + next;
+    }
+    directory = parentDirectory(current);
+    name = lastName(current);
+    return !name.empty();
+}
+
+// Names that a file system ignoring letter case, or one that normalizes
+// Unicode, may take for one get one key; more alike is only more to check.
+std::string nameKey(const std::string& name) {
+    // Plain ASCII, the usual case, comes out of the Unicode steps in lower case.
+    bool ascii = true;
+    for (const char c : name) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii) return imaging::asciiLower(name);
+    return QString::fromStdString(name)
+        .normalized(QString::NormalizationForm_KC)
+        .toUpper()
+        .toCaseFolded()
+        .toStdString();
+}
+
+// An empty file of a name no one else uses, made in a directory on the first
+// question and removed with the object.
+class DirectoryProbe {
+public:
+    explicit DirectoryProbe(int directory) : directory_(directory) {}
+    ~DirectoryProbe() {
+        if (made_) ::unlinkat(directory_, name_.c_str(), 0);
+    }
+    DirectoryProbe(const DirectoryProbe&) = delete;
+    DirectoryProbe& operator=(const DirectoryProbe&) = delete;
+
+    // Same when the file shows in `other`; Unknown when it cannot be made
+    // or looked up.
+    DirectoryMatch showsIn(int other) {
+        if (!made_ && !failed_) make();
+        if (!made_) return DirectoryMatch::Unknown;
+        struct stat info {};
+        if (::fstatat(other, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return DirectoryMatch::Same;
+        return errno == ENOENT ? DirectoryMatch::Different : DirectoryMatch::Unknown;
+    }
+
+private:
+    void make() {
+        static thread_local std::mt19937_64 generator{std::random_device{}()};
+        for (int attempt = 0; attempt < 16; ++attempt) {
+            char suffix[40];
+            std::snprintf(suffix, sizeof suffix, "%ld-%016llx", static_cast<long>(::getpid()),
+                          static_cast<unsigned long long>(generator()));
+            name_ = std::string(".picconvert-probe-") + suffix;
+            const int fd = ::openat(directory_, name_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                    0600);
+            if (fd >= 0) {
+                ::close(fd);
+                made_ = true;
+                return;
+            }
+            if (errno != EEXIST) break;
+        }
+        failed_ = true;
+    }
+
+    int directory_;
+    std::string name_;
+    bool made_ = false;
+    bool failed_ = false;
+};
+
+// More sources of one name than this are narrowed to those of the target's
+// size before their directories are compared: a tree of many folders that
+// each hold a "cover.jpg" would otherwise compare every pair of folders.
+constexpr std::size_t kNamesComparedAlone = 16;
 
 }  // namespace
 
@@ -69,7 +235,21 @@ std::optional<FileIdentity> fileIdentity(const std::string& _path) {
     return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
 }
 
+DirectoryMatch compareDirectories(int _first, int _second) {
+    struct stat first {};
+    struct stat second {};
+    if (::fstat(_first, &first) != 0 || ::fstat(_second, &second) != 0) return DirectoryMatch::Unknown;
+    if (identityOf(first) == identityOf(second)) return DirectoryMatch::Same;
+    const DirectoryMatch seen = DirectoryProbe(_first).showsIn(_second);
+    if (seen != DirectoryMatch::Unknown) return seen;
+    return DirectoryProbe(_second).showsIn(_first);
+}
+
 bool sameDirectory(const std::string& _first, const std::string& _second) {
+    const Descriptor firstDirectory(openDirectory(AT_FDCWD, _first));
+    const Descriptor secondDirectory(openDirectory(AT_FDCWD, _second));
+    if (firstDirectory.get() >= 0 && secondDirectory.get() >= 0)
+        return compareDirectories(firstDirectory.get(), secondDirectory.get()) == DirectoryMatch::Same;
     const std::optional<FileIdentity> first = fileIdentity(_first);
     const std::optional<FileIdentity> second = fileIdentity(_second);
     if (first && second) return *first == *second;
@@ -80,6 +260,75 @@ bool sameDirectory(const std::string& _first, const std::string& _second) {
         return real;
     };
     return text(_first) == text(_second);
+}
+
+BatchSources::BatchSources(const std::vector<BPicAttr>& _items) {
+    std::unordered_map<std::string, std::size_t> dirIndex;
+    for (const BPicAttr& item : _items) {
+        std::string directory;
+        std::string name;
+        struct stat info {};
+        if (!locateSource(item.srcPic, directory, name) || ::stat(item.srcPic.c_str(), &info) != 0) continue;
+        const auto inserted = dirIndex.emplace(directory, dirs_.size());
+        if (inserted.second) dirs_.push_back(directory);
+        byName_[nameKey(name)].push_back(Source{inserted.first->second, static_cast<long long>(info.st_size)});
+    }
+}
+
+BatchSources::Verdict BatchSources::check(const std::string& _target) {
+    Descriptor targetDirectory;
+    std::string name;
+    // Where the target cannot be located, its write fails before it replaces anything.
+    if (!locateEntry(_target, targetDirectory, name)) return Verdict::NotASource;
+    struct stat entry {};
+    struct stat directoryInfo {};
+    if (::fstatat(targetDirectory.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstat(targetDirectory.get(), &directoryInfo) != 0)
+        return Verdict::NotASource;
+    const auto named = byName_.find(nameKey(name));
+    if (named == byName_.end()) return Verdict::NotASource;
+
+    const FileIdentity targetIdentity = identityOf(directoryInfo);
+    if (!cachedTarget_ || *cachedTarget_ != targetIdentity) {
+        matches_.clear();
+        cachedTarget_ = targetIdentity;
+    }
+    const bool narrow = named->second.size() > kNamesComparedAlone;
+    DirectoryProbe probe(targetDirectory.get());
+    for (const Source& source : named->second) {
+        if (narrow && source.size != static_cast<long long>(entry.st_size)) continue;
+        const auto known = matches_.find(source.dir);
+        if (known != matches_.end() && known->second == DirectoryMatch::Different) continue;
+        const Descriptor sourceDirectory(openDirectory(AT_FDCWD, dirs_[source.dir]));
+        if (sourceDirectory.get() < 0) {
+            if (errno == ENOENT || errno == ENOTDIR) continue;  // gone, with its sources
+            return Verdict::CannotTell;
+        }
+        // That directory's own lookup of the target's name must find an entry:
+        // the source itself, or on a file system that ignores letter case,
+        // the source of the name that differs only so (exfat-fuse gives the
+        // two names two inode numbers, so they cannot be compared).
+        struct stat lookedUp {};
+        if (::fstatat(sourceDirectory.get(), name.c_str(), &lookedUp, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        DirectoryMatch match = DirectoryMatch::Unknown;
+        if (known != matches_.end()) {
+            match = known->second;
+        } else {
+            struct stat sourceInfo {};
+            if (::fstat(sourceDirectory.get(), &sourceInfo) == 0 && identityOf(sourceInfo) == targetIdentity) {
+                match = DirectoryMatch::Same;
+            } else {
+                // One probe in the target's directory serves every source directory.
+                match = probe.showsIn(sourceDirectory.get());
+                if (match == DirectoryMatch::Unknown)
+                    match = DirectoryProbe(sourceDirectory.get()).showsIn(targetDirectory.get());
+            }
+            matches_[source.dir] = match;
+        }
+        if (match == DirectoryMatch::Same) return Verdict::Source;
+        if (match == DirectoryMatch::Unknown) return Verdict::CannotTell;
+    }
+    return Verdict::NotASource;
 }
 
 std::vector<BPicAttr> scanBatchPictures(const std::string& _srcDir, const std::string& _tarDir,

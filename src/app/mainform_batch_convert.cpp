@@ -22,7 +22,7 @@ std::pair<bool, tlibrary::ConvertParams> MainForm::checkBatchPicConvConvert() {
         showErrorBox(tr("choose_converted_save_directory"));
         return {false, record};
     }
-    if (sameDirectory(srcPath.toStdString(), tarPath.toStdString())) {
+    if (sameDirectory(tarPath.toStdString(), srcPath.toStdString())) {
         showErrorBox(tr("picture_source_target_directory_same"));
         edt_batchpicconv_tarpath->setFocus();
         return {false, record};

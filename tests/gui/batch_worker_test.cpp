@@ -21,6 +21,7 @@
 #include "app/batch_scan.h"
 #include "imaging/picture.h"
 #include "support/bind_mount.h"
+#include "support/child_process.h"
 #include "support/scratch_files.h"
 #include "tlibrary/threads.h"
 
@@ -84,6 +85,20 @@ protected:
         if (!fs::exists(at(relative))) return out;
         for (const auto& e : fs::recursive_directory_iterator(at(relative)))
             out.insert(fs::relative(e.path(), at(relative)).string());
+        return out;
+    }
+
+    // "ok code count error", for answers from a child.
+    static std::string summary(const Report& r) {
+        return std::to_string(r.ok) + " " + std::to_string(r.code) + " " + std::to_string(r.count) + " " +
+               r.err.toStdString();
+    }
+
+    // The bytes of every file below `relative`, by path relative to it.
+    std::map<std::string, std::vector<std::uint8_t>> contents(const std::string& relative) const {
+        std::map<std::string, std::vector<std::uint8_t>> out;
+        for (const auto& e : fs::recursive_directory_iterator(at(relative)))
+            if (e.is_regular_file()) out[fs::relative(e.path(), at(relative)).string()] = testsupport::readBytes(e.path());
         return out;
     }
 
@@ -237,9 +252,18 @@ TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourceFiles) {
         // Only the real paths meet: w2/alias leads to w2.
         {"target above the source through a link", "w2/in", "w2/alias", {"w2/in/a.jpg", "w2/in/in/a.jpg"},
          "w2/in/a.jpg", "in/a.jpg", 1},
+        // The write goes through a link that the target already is.
+        {"target that is a link to a source", "w3/in", "w3/out", {"w3/in/a.jpg"}, "w3/in/a.jpg", "a.jpg", 0},
+        {"source and target links to one file", "w4/in", "w4/out", {"w4/store/p.jpg"}, "w4/store/p.jpg", "a.jpg", 0},
     };
     fs::create_directories(at("w2"));
     fs::create_directory_symlink(at("w2"), at("w2/alias"));
+    fs::create_directories(at("w3/out"));
+    fs::create_symlink("../in/a.jpg", at("w3/out/a.jpg"));
+    for (const char* dir : {"w4/in", "w4/out"}) {
+        fs::create_directories(at(dir));
+        fs::create_symlink("../store/p.jpg", at(std::string(dir) + "/a.jpg"));
+    }
     for (const Case& c : cases) {
         for (const std::string& file : c.files) picture(file, file == c.landsOn ? 20 : 40, 10);
         const std::vector<std::uint8_t> original = testsupport::readBytes(at(c.landsOn));
@@ -278,6 +302,128 @@ TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourcesUnderAnotherPath) {
     EXPECT_TRUE(testsupport::readBytes(at("src/sub/b.jpg")) == b);
     EXPECT_EQ(tree("src"), (std::set<std::string>{"a.jpg", "sub", "sub/b.jpg"}));
     EXPECT_EQ(tree("mnt"), (std::set<std::string>{"alias"}));
+}
+
+// A FUSE mirror (bindfs, as used to share a directory with other
+// permissions) shows the source directory with another device: identity
+// tells the two apart, but a file made in one shows in the other. Twenty
+// folders hold an "a.jpg" too, more than are compared by name alone.
+TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourcesThroughAFuseMirror) {
+    picture("src/a.jpg", 20, 10);
+    for (int i = 0; i < 20; ++i) picture("src/d" + std::to_string(i) + "/a.jpg", 21 + i, 10);
+    fs::create_directories(at("mirror"));
+    const auto originals = contents("src");
+    const std::string answer = testsupport::withFuseMirror(at("src"), at("mirror"), [&]() -> std::string {
+        if (fileIdentity(at("src")) == fileIdentity(at("mirror"))) return "one identity";
+        return summary(run(record(at("src"), at("mirror"), "JPG", "JPG")));
+    });
+    if (answer.rfind(testsupport::kCannotMount, 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "0 300 0 not written: '" + at("mirror") + "/a.jpg' is a source file of this batch");
+    EXPECT_TRUE(contents("src") == originals) << "a source was replaced, or a probe was left";
+    EXPECT_EQ(tree("mirror"), (std::set<std::string>{}));
+}
+
+// A read-only mirror takes no probe file, so the probe goes into the source
+// directory. Where that is closed too (the batch runs as a user who may not
+// write it), the batch cannot tell and writes nothing; the write would have
+// failed there anyway.
+TEST_F(BatchWorkerTest, AReadOnlyMirrorIsProbedFromTheSourceSide) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a directory closed to the batch's user needs root";
+    picture("src/a.jpg", 20, 10);
+    fs::create_directories(at("mirror"));
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    const auto originals = contents("src");
+    const std::string answer = testsupport::withFuseMirror(
+        at("src"), at("mirror"),
+        [&]() -> std::string {
+            std::string out = summary(run(record(at("src"), at("mirror"), "JPG", "JPG"))) + "\n";
+            const std::string dropped = testsupport::dropRoot();
+            if (!dropped.empty()) return dropped;
+            return out + summary(run(record(at("src"), at("mirror"), "JPG", "JPG")));
+        },
+        {"-o", "ro"});
+    if (answer.rfind(testsupport::kCannotMount, 0) == 0) GTEST_SKIP() << answer;
+    const std::string target = at("mirror") + "/a.jpg";
+    EXPECT_EQ(answer, "0 300 0 not written: '" + target + "' is a source file of this batch\n" +
+                          "0 300 0 not written: cannot tell whether '" + target + "' is a source file of this batch");
+    EXPECT_TRUE(contents("src") == originals);
+}
+
+// On an exFAT stick mounted by exfat-fuse, "Photos" and "photos" are one
+// directory under two inode numbers, and so are "Sub/É.jpg" and "sub/é.jpg":
+// the directory's own lookup of the target's name finds the source.
+TEST_F(BatchWorkerTest, NeverWritesOverItsOwnSourcesUnderAnotherLetterCase) {
+    struct Case {
+        const char* tar;
+        const char* landsOn;  // the target that would replace a source
+    };
+    const std::vector<Case> cases = {
+        {"photos", "photos/é.jpg"},
+        {"photos/sub", "photos/sub/é.jpg"},  // onto Photos/Sub/É.jpg
+    };
+    fs::create_directories(at("stick"));
+    const std::string answer = testsupport::withCaseInsensitiveFuse(at("stick"), [&]() -> std::string {
+        picture("stick/Photos/é.jpg", 20, 10);
+        picture("stick/Photos/Sub/É.jpg", 30, 10);
+        const auto originals = contents("stick/Photos");
+        if (fileIdentity(at("stick/Photos")) == fileIdentity(at("stick/photos"))) return "one identity";
+        std::string out;
+        for (const Case& c : cases) {
+            out += summary(run(record(at("stick/Photos"), at(std::string("stick/") + c.tar), "JPG", "JPG"))) + "\n";
+            for (const auto& [name, bytes] : contents("stick/Photos"))
+                if (originals.count(name) == 0 || originals.at(name) != bytes) out += "changed: " + name + "\n";
+        }
+        return out;
+    });
+    if (answer.rfind(testsupport::kCannotMount, 0) == 0) GTEST_SKIP() << answer;
+    std::string expected;
+    for (const Case& c : cases)
+        expected += "0 300 0 not written: '" + at(std::string("stick/") + c.landsOn) +
+                    "' is a source file of this batch\n";
+    EXPECT_EQ(answer, expected);
+}
+
+// A copy made of hard links (`cp -al`, as snapshot and backup tools make)
+// shares every inode with the sources, in directories of its own: each
+// target is replaced by a rename, each source keeps its bytes.
+TEST_F(BatchWorkerTest, WritesIntoAHardLinkCopyOfItsSources) {
+    picture("Photos/a.jpg", 20, 10);
+    picture("Photos/sub/b.jpg", 30, 10);
+    for (const std::string file : {"a.jpg", "sub/b.jpg"}) {
+        fs::create_directories(fs::path(at("Web/" + file)).parent_path());
+        fs::create_hard_link(at("Photos/" + file), at("Web/" + file));
+    }
+    const auto originals = contents("Photos");
+    const Report r = run(record(at("Photos"), at("Web"), "JPG", "JPG"));
+    EXPECT_EQ(summary(r), "1 0 2 ");
+    EXPECT_TRUE(contents("Photos") == originals);
+    for (const std::string file : {"a.jpg", "sub/b.jpg"}) {
+        EXPECT_EQ(fs::hard_link_count(at("Photos/" + file)), 1u) << file;
+        EXPECT_EQ(imaging::openPicture(at("Web/" + file)).format, "jpeg") << file;
+    }
+    EXPECT_EQ(sizeOf("Web/sub/b.jpg"), std::make_pair(30, 10));
+}
+
+// Two file systems number their inodes alike: the root of each tmpfs, and
+// each first file in it, share inode numbers on different devices. A batch
+// from one into the other writes its target.
+TEST_F(BatchWorkerTest, DirectoriesOfOneInodeNumberOnTwoDevicesAreTwo) {
+    fs::create_directories(at("one"));
+    fs::create_directories(at("two"));
+    const std::string answer = testsupport::withTmpfs({at("one"), at("two")}, [&]() -> std::string {
+        picture("one/a.jpg", 20, 10);
+        fs::copy_file(at("one/a.jpg"), at("two/a.jpg"));
+        const auto one = fileIdentity(at("one"));
+        const auto two = fileIdentity(at("two"));
+        if (!one || !two || one->inode != two->inode || one->device == two->device)
+            return "not one inode number on two devices";
+        const std::vector<std::uint8_t> original = testsupport::readBytes(at("one/a.jpg"));
+        std::string out = summary(run(record(at("one"), at("two"), "JPG", "JPG")));
+        if (testsupport::readBytes(at("one/a.jpg")) != original) out += " the source was replaced";
+        return out;
+    });
+    if (answer.rfind(testsupport::kCannotMount, 0) == 0) GTEST_SKIP() << answer;
+    EXPECT_EQ(answer, "1 0 1 ");
 }
 
 TEST_F(BatchWorkerTest, DotsAtTheStartOfANameBeginNoExtension) {

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 
 #include "imaging/picture.h"
 #include "mainform_fixture.h"
@@ -95,20 +96,58 @@ TEST_F(BatchRoadTest, ValidationStopsAtTheFirstFailingRule) {
     }
 }
 
-// The same directory under two paths whose real paths differ (a bind mount
-// here; a file system that ignores letter case does the same).
-TEST_F(BatchRoadTest, TheSourceUnderAnotherPathIsTheSameDirectory) {
-    ASSERT_TRUE(QDir(workDir.path()).mkpath("in"));
-    ASSERT_TRUE(QDir(workDir.path()).mkpath("mnt/alias"));
-    const std::string answer =
-        testsupport::withBindMount(pathIn("in").toStdString(), pathIn("mnt/alias").toStdString(), [&] {
+// The same directory under two paths whose real paths differ, and two
+// directories whose inode numbers agree on different devices: the check
+// goes by what they are. Each mount lives in a child of its own.
+TEST_F(BatchRoadTest, SourceAndTargetAreToldApartByWhatTheyAre) {
+    using Mount = std::function<std::string(const std::function<std::string()>&)>;
+    struct Case {
+        const char* name;
+        QString src;
+        QString tar;
+        Mount mount;
+        std::string expected;
+    };
+    for (const char* dir : {"in", "mnt/alias", "mnt/mirror", "mnt/read-only", "stick", "one", "two"})
+        ASSERT_TRUE(QDir(workDir.path()).mkpath(dir));
+    const auto path = [&](const char* relative) { return pathIn(relative).toStdString(); };
+    const std::vector<Case> cases = {
+        {"bind mount", pathIn("in"), pathIn("mnt/alias"),
+         [&](const auto& body) { return testsupport::withBindMount(path("in"), path("mnt/alias"), body); },
+         "refused picture_source_target_directory_same"},
+        {"FUSE mirror", pathIn("in"), pathIn("mnt/mirror"),
+         [&](const auto& body) { return testsupport::withFuseMirror(path("in"), path("mnt/mirror"), body); },
+         "refused picture_source_target_directory_same"},
+        // The probe file cannot go into the target; it goes into the source.
+        {"read-only FUSE mirror", pathIn("in"), pathIn("mnt/read-only"),
+         [&](const auto& body) {
+             return testsupport::withFuseMirror(path("in"), path("mnt/read-only"), body, {"-o", "ro"});
+         },
+         "refused picture_source_target_directory_same"},
+        {"other letter case on exFAT", pathIn("stick/Photos"), pathIn("stick/photos"),
+         [&](const auto& body) {
+             return testsupport::withCaseInsensitiveFuse(path("stick"), [&] {
+                 return QDir().mkpath(pathIn("stick/Photos")) ? body() : std::string("no Photos");
+             });
+         },
+         "refused picture_source_target_directory_same"},
+        {"two tmpfs roots", pathIn("one"), pathIn("two"),
+         [&](const auto& body) { return testsupport::withTmpfs({path("one"), path("two")}, body); }, "accepted "},
+    };
+    for (const Case& c : cases) {
+        const std::string answer = c.mount([&] {
             MainForm& f = makeForm();
-            fillPage(pathIn("in"), "JPG", pathIn("mnt/alias"), "PNG");
+            fillPage(c.src, "JPG", c.tar, "PNG");
             const bool ok = f.checkBatchPicConvConvert().first;
             return (ok ? "accepted " : "refused ") + (boxes.empty() ? QString() : boxes[0].text).toStdString();
         });
-    if (answer.rfind(testsupport::kCannotMount, 0) == 0) GTEST_SKIP() << answer;
-    EXPECT_EQ(answer, "refused picture_source_target_directory_same");
+        if (answer.rfind(testsupport::kCannotMount, 0) == 0) {
+            std::cerr << c.name << " skipped: " << answer << "\n";
+            continue;
+        }
+        EXPECT_EQ(answer, c.expected) << c.name;
+    }
+    EXPECT_EQ(QDir(pathIn("in")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
 }
 
 TEST_F(BatchRoadTest, RecordOfTheChecks) {

@@ -235,15 +235,22 @@ TEST_P(PlantedLinkTest, FollowedOnlyWhereTheKernelWould) {
     ASSERT_EQ(::chmod(dir.path("shared").c_str(), c.directoryMode), 0);
     ASSERT_EQ(::chown(dir.path("shared").c_str(), c.directoryOwner, c.directoryOwner), 0);
     testsupport::writeText(dir.path("mine/profile"), "precious");
+    fs::create_directory(dir.path("ours"));
     for (const std::string name : {"profile", "missing"}) {
         const std::string link = dir.path("shared/" + name + ".png");
         ASSERT_EQ(::symlink(dir.path("mine/" + name).c_str(), link.c_str()), 0);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
         // Our own link elsewhere, leading to the planted one.
         ASSERT_EQ(::symlink(link.c_str(), dir.path("chain/" + name + ".png").c_str()), 0);
+        // The planted link in the middle: it leads to our own link elsewhere,
+        // which leads to the victim.
+        ASSERT_EQ(::symlink(dir.path("mine/" + name).c_str(), dir.path("ours/" + name + ".png").c_str()), 0);
+        const std::string relay = dir.path("shared/relay-" + name + ".png");
+        ASSERT_EQ(::symlink(dir.path("ours/" + name + ".png").c_str(), relay.c_str()), 0);
+        ASSERT_EQ(::lchown(relay.c_str(), c.linkOwner, c.linkOwner), 0);
     }
     for (const std::string path : {"shared/profile.png", "shared/missing.png", "chain/profile.png",
-                                   "chain/missing.png"}) {
+                                   "chain/missing.png", "shared/relay-profile.png", "shared/relay-missing.png"}) {
         std::string error;
         try {
             AtomicFile file(dir.path(path));
@@ -262,7 +269,8 @@ TEST_P(PlantedLinkTest, FollowedOnlyWhereTheKernelWould) {
             EXPECT_EQ(readText(dir.path("mine/profile")), "precious") << path;
         }
     }
-    EXPECT_EQ(namesIn(dir.path("shared")), (std::vector<std::string>{"missing.png", "profile.png"}));
+    EXPECT_EQ(namesIn(dir.path("shared")), (std::vector<std::string>{"missing.png", "profile.png",
+                                                                     "relay-missing.png", "relay-profile.png"}));
     EXPECT_EQ(namesIn(dir.path("chain")), (std::vector<std::string>{"missing.png", "profile.png"}));
 }
 
@@ -270,6 +278,51 @@ INSTANTIATE_TEST_SUITE_P(Table, PlantedLinkTest, ::testing::ValuesIn(kPlantedLin
                          [](const ::testing::TestParamInfo<PlantedLinkCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// The rule looks at the effective user, as the kernel does: a process whose
+// real user is root and whose effective user is another follows that
+// user's link, and not root's.
+TEST(AtomicFile, PlantedLinksAreJudgedByTheEffectiveUser) {
+    if (::geteuid() != 0) GTEST_SKIP() << "another effective user needs root";
+    constexpr uid_t kUser = 65534;
+    constexpr uid_t kDirectoryOwner = 65533;
+    ScratchDir dir;
+    ASSERT_EQ(::chmod(dir.path("").c_str(), 0755), 0);
+    fs::create_directory(dir.path("mine"));
+    fs::create_directory(dir.path("shared"));
+    ASSERT_EQ(::chown(dir.path("mine").c_str(), kUser, kUser), 0);
+    ASSERT_EQ(::chmod(dir.path("shared").c_str(), 01777), 0);
+    ASSERT_EQ(::chown(dir.path("shared").c_str(), kDirectoryOwner, kDirectoryOwner), 0);
+    const std::vector<std::pair<std::string, uid_t>> links = {{"users", kUser}, {"roots", 0}};
+    for (const auto& [name, owner] : links) {
+        testsupport::writeText(dir.path("mine/" + name), "precious");
+        ASSERT_EQ(::chown(dir.path("mine/" + name).c_str(), kUser, kUser), 0);
+        const std::string link = dir.path("shared/" + name + ".png");
+        ASSERT_EQ(::symlink(dir.path("mine/" + name).c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), owner, owner), 0);
+    }
+    const std::string answer = testsupport::runInChild([&]() -> std::string {
+        if (::setresgid(0, kUser, 0) != 0 || ::setresuid(0, kUser, 0) != 0)
+            return std::string("cannot change the effective user: ") + std::strerror(errno);
+        if (::getuid() != 0 || ::geteuid() != kUser) return "not the users wanted";
+        std::string out;
+        for (const auto& link : links) {
+            try {
+                AtomicFile file(dir.path("shared/" + link.first + ".png"));
+                writeAll(file, "new");
+                file.commit();
+                out += link.first + ": written; ";
+            } catch (const FileWriteError& e) {
+                out += link.first + ": " + e.what() + "; ";
+            }
+        }
+        return out;
+    });
+    EXPECT_EQ(answer, "users: written; roots: cannot write '" + dir.path("shared/roots.png") +
+                          "': Permission denied; ");
+    EXPECT_EQ(readText(dir.path("mine/users")), "new");
+    EXPECT_EQ(readText(dir.path("mine/roots")), "precious");
+}
 
 // A path that a plain open takes, up to the last byte of the limit on a
 // path's length, is written; the temporary file beside it has a longer path.

@@ -110,4 +110,27 @@ TEST_F(InPlaceWriteTest, ReadOnlyDownloadInAWritableDirectoryStaysAsItWas) {
     EXPECT_EQ(dir_.entries(), std::vector<std::string>{"down.bin"});
 }
 
+// Another user's link in a sticky directory open to all (/tmp) is not
+// followed by these writers either: here it leads to a file they would
+// rewrite in place, as its directory takes no new file.
+TEST_F(InPlaceWriteTest, ALinkPlantedByAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "links of other users need root";
+    testsupport::LoopbackServer server;
+    serve(server);
+    put("victim.ini", kOldIni, 0666);
+    const std::string victim = target_;
+    ASSERT_EQ(::mkdir(dir_.path("shared").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir_.path("shared").c_str(), 01777), 0);
+    target_ = dir_.path("shared/system.ini");
+    ASSERT_EQ(::symlink(victim.c_str(), target_.c_str()), 0);
+    // Neither the writer's ("nobody") nor the directory owner's (root).
+    ASSERT_EQ(::lchown(target_.c_str(), 65533, 65533), 0);
+    const std::string iniError = writeApi("http://h/");
+    EXPECT_NE(iniError.find("Permission denied"), std::string::npos) << iniError;
+    const std::string downloadError = download(server.url("/pic"));
+    EXPECT_NE(downloadError.find("Permission denied"), std::string::npos) << downloadError;
+    EXPECT_EQ(readText(victim), kOldIni);
+    EXPECT_EQ(dir_.entries(), (std::vector<std::string>{"shared", "victim.ini"}));
+}
+
 }  // namespace
