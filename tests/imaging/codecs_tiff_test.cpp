@@ -241,8 +241,7 @@ const TiffCase kTiffCases[] = {
     {"rgb_16bit", PHOTOMETRIC_RGB, 16, 3, kNoExtra, kNone, false, false, false, PixelMode::RGB, 0},
     {"rgba_unassociated_tiled", PHOTOMETRIC_RGB, 8, 4, UA, kNone, true, false, false, PixelMode::RGBA, 0},
     {"rgba_associated", PHOTOMETRIC_RGB, 8, 4, AA, COMPRESSION_LZW, false, false, false, PixelMode::RGBA, 0},
-    // Separate planes go through libtiff's RGBA reader, which premultiplies
-    // alpha on the way and rounds 16-bit samples.
+    // Separate planes are read plane by plane into the same modes.
     {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_PACKBITS, false, true, false, PixelMode::RGB,
      0},
     {"rgb_separate_planes_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, false, true, false, PixelMode::RGB,
@@ -250,8 +249,14 @@ const TiffCase kTiffCases[] = {
     {"rgb_separate_planes_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, kNone, true, true, false, PixelMode::RGB, 0},
     {"rgb_separate_planes_tiled_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, true, true, false,
      PixelMode::RGB, 0},
-    {"rgba_separate_planes", PHOTOMETRIC_RGB, 8, 4, UA, kNone, false, true, false, PixelMode::RGBA, 4},
-    {"rgba_16bit_separate_planes_tiled", PHOTOMETRIC_RGB, 16, 4, UA, kNone, true, true, false, PixelMode::RGBA, 4},
+    {"rgba_separate_planes", PHOTOMETRIC_RGB, 8, 4, UA, kNone, false, true, false, PixelMode::RGBA, 0},
+    {"rgba_16bit_separate_planes_tiled", PHOTOMETRIC_RGB, 16, 4, UA, kNone, true, true, false, PixelMode::RGBA, 0},
+    {"rgba_associated_separate_planes_tiled", PHOTOMETRIC_RGB, 8, 4, AA, COMPRESSION_LZW, true, true, false,
+     PixelMode::RGBA, 0},
+    {"grey_alpha_separate_planes", PHOTOMETRIC_MINISBLACK, 8, 2, UA, COMPRESSION_PACKBITS, false, true, false,
+     PixelMode::LA, 0},
+    {"cmyk_16bit_separate_planes_tiled", PHOTOMETRIC_SEPARATED, 16, 4, kNoExtra, kNone, true, true, false,
+     PixelMode::CMYK, 0},
     {"cmyk", PHOTOMETRIC_SEPARATED, 8, 4, kNoExtra, COMPRESSION_LZW, false, false, false, PixelMode::CMYK, 0},
     {"ycbcr_jpeg", PHOTOMETRIC_YCBCR, 8, 3, kNoExtra, COMPRESSION_JPEG, false, false, false, PixelMode::RGB, 12},
 };
@@ -759,12 +764,15 @@ struct BandCase {
     std::uint32_t width;
     std::uint32_t height;
     std::uint32_t rowsPerStrip;
+    std::uint32_t tileWidth = 0;  // tiles of this size instead of strips
+    std::uint32_t tileHeight = 0;
 };
 
 void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
-// Stored bytes of every strip made up from their place: any bytes are samples
-// of these layouts. LogLuv is written from floats through its own encoder.
+// Stored bytes of every strip or tile made up from their place: any bytes
+// are samples of these layouts. LogLuv is written from floats through its
+// own encoder.
 Bytes writeBandCase(const BandCase& c, const QString& path) {
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     if (!tif) return {};
@@ -775,7 +783,12 @@ Bytes writeBandCase(const BandCase& c, const QString& path) {
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    if (c.tileWidth > 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, c.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, c.tileHeight);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    }
     if (c.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
     if (c.extras > 0) {
         std::vector<std::uint16_t> kinds(c.extras, EXTRASAMPLE_UNSPECIFIED);
@@ -789,6 +802,14 @@ Bytes writeBandCase(const BandCase& c, const QString& path) {
         for (std::uint32_t y = 0; y < c.height && ok; ++y) {
             for (std::size_t i = 0; i < row.size(); ++i) row[i] = 0.05f + ((i * 7 + y * 3) % 97) / 120.0f;
             ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+        }
+    } else if (c.tileWidth > 0) {
+        const auto size = static_cast<std::size_t>(TIFFTileSize(tif));
+        for (std::uint32_t t = 0; t < TIFFNumberOfTiles(tif) && ok; ++t) {
+            Bytes data(size);
+            for (std::size_t i = 0; i < size; ++i)
+                data[i] = static_cast<std::uint8_t>((i * 131 + t * 17 + i / 997) >> 2);
+            ok = TIFFWriteEncodedTile(tif, t, data.data(), static_cast<tmsize_t>(size)) >= 0;
         }
     } else {
         const std::uint32_t strips = TIFFNumberOfStrips(tif);
@@ -809,8 +830,9 @@ Bytes writeBandCase(const BandCase& c, const QString& path) {
 class TiffThroughRgbaReader : public ::testing::TestWithParam<BandCase> {};
 
 // Large strips are read a band of rows at a time, small ones strip by strip,
-// and converted by libtiff's own routines: the picture is the one libtiff's
-// whole-picture reader gives.
+// tiles one at a time and converted a band of their rows at a time, by
+// libtiff's own routines: the picture is the one libtiff's whole-picture
+// reader gives.
 TEST_P(TiffThroughRgbaReader, ReadsWhatLibtiffsWholePictureReaderReads) {
     const BandCase& c = GetParam();
     QTemporaryDir dir;
@@ -843,16 +865,29 @@ const BandCase kBandCases[] = {
      500},
     {"cmyk_1extra_one_strip", PHOTOMETRIC_SEPARATED, 8, 5, 1, EXTRASAMPLE_ASSOCALPHA, false, COMPRESSION_ADOBE_DEFLATE,
      1000, 900, 900},
-    {"rgba16_planes_one_strip", PHOTOMETRIC_RGB, 16, 4, 1, EXTRASAMPLE_UNASSALPHA, true, COMPRESSION_LZW, 700, 800,
-     800},
-    {"grey_alpha_planes_one_strip", PHOTOMETRIC_MINISBLACK, 8, 2, 1, EXTRASAMPLE_UNASSALPHA, true,
+    // Separate planes of layouts that are not read sample by sample.
+    {"rgb16_5extra_planes_one_strip", PHOTOMETRIC_RGB, 16, 8, 5, EXTRASAMPLE_UNASSALPHA, true, COMPRESSION_LZW, 700,
+     800, 800},
+    {"grey_extra_planes_one_strip", PHOTOMETRIC_MINISBLACK, 8, 2, 1, EXTRASAMPLE_UNSPECIFIED, true,
      COMPRESSION_PACKBITS, 1500, 1500, 1500},
     {"logluv_one_strip", PHOTOMETRIC_LOGLUV, 16, 3, 0, 0, false, COMPRESSION_SGILOG, 1400, 1100, 1100},
     // Small strips, each read whole.
     {"cielab_strips", PHOTOMETRIC_CIELAB, 8, 3, 0, 0, false, COMPRESSION_PACKBITS, 600, 401, 64},
-    {"rgb_planes_strips", PHOTOMETRIC_RGB, 8, 3, 0, 0, true, COMPRESSION_NONE, 301, 203, 16},
+    {"rgb_2extra_planes_strips", PHOTOMETRIC_RGB, 8, 5, 2, EXTRASAMPLE_ASSOCALPHA, true, COMPRESSION_NONE, 301, 203,
+     16},
     // Subsampled YCbCr: whole strips only, of whole pairs of rows, several bands each.
     {"ycbcr_subsampled", PHOTOMETRIC_YCBCR, 8, 3, 0, 0, false, COMPRESSION_NONE, 4001, 1201, 600},
+    // Tiles, cut at the right and the bottom: tall ones, ones of more than
+    // one band of rows, subsampled YCbCr (bands of whole pairs of rows, an
+    // odd last row), separate planes.
+    {"cielab_tall_tiles", PHOTOMETRIC_CIELAB, 8, 3, 0, 0, false, COMPRESSION_LZW, 600, 401, 0, 16, 416},
+    {"cmyk_1extra_large_tiles", PHOTOMETRIC_SEPARATED, 8, 5, 1, EXTRASAMPLE_UNASSALPHA, false,
+     COMPRESSION_ADOBE_DEFLATE, 1000, 1100, 0, 1024, 1040},
+    {"ycbcr_subsampled_tiles", PHOTOMETRIC_YCBCR, 8, 3, 0, 0, false, COMPRESSION_NONE, 1501, 1101, 0, 1024, 1040},
+    {"rgb16_5extra_planes_tiles", PHOTOMETRIC_RGB, 16, 8, 5, EXTRASAMPLE_ASSOCALPHA, true, COMPRESSION_LZW, 300, 200,
+     0, 64, 208},
+    {"grey_extra_planes_tiles", PHOTOMETRIC_MINISBLACK, 8, 2, 1, EXTRASAMPLE_UNSPECIFIED, true, COMPRESSION_NONE, 100,
+     50, 0, 32, 32},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffThroughRgbaReader, ::testing::ValuesIn(kBandCases),
