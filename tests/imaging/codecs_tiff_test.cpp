@@ -2,11 +2,13 @@
 // and pages, written with libtiff itself and read back through our reader.
 #include <sys/resource.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <filesystem>
 #include <climits>
+#include <filesystem>
+#include <functional>
 #include <tuple>
 
 #include "codecs_main_fixtures.h"
@@ -748,6 +750,194 @@ TEST(TiffCodec, GreyWithAlphaKeepsItsAlpha) {
     for (std::size_t p = 0; p < pillowCase.data.size(); p += 2)
         rgba.insert(rgba.end(), {pillowCase.data[p], pillowCase.data[p], pillowCase.data[p], pillowCase.data[p + 1]});
     EXPECT_EQ(pil[0].rgba, rgba);
+}
+
+// ---- separate planes and tiles by sample --------------------------------------------
+
+// A picture whose samples `sample(x, y, s)` gives, written by libtiff in
+// contiguous or separate planes, in strips of 8 rows or in tiles.
+struct SampleLayout {
+    std::uint16_t photometric;
+    std::uint16_t bits;
+    std::uint16_t samples;
+    int extra;  // kind of the one extra sample, or kNoExtra
+    bool separatePlanes;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t tileWidth = 0;  // 0: strips
+    std::uint32_t tileHeight = 0;
+};
+
+using SampleAt = std::function<unsigned(std::uint32_t x, std::uint32_t y, int s)>;
+
+// `tile`: each tile's stored bytes as they are (a stream of the codec), for
+// every tile alike; else the samples, deflated by libtiff.
+Bytes sampleTiff(const SampleLayout& c, const SampleAt& sample, const Bytes& tile = {}) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("samples.tiff");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    if (c.extra != kNoExtra) {
+        const auto kind = static_cast<std::uint16_t>(c.extra);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    const int planes = c.separatePlanes ? c.samples : 1;
+    const int perPlane = c.separatePlanes ? 1 : c.samples;
+    bool ok = true;
+    if (c.tileWidth > 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, c.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, c.tileHeight);
+        const auto rowBytes = static_cast<std::size_t>(TIFFTileRowSize(tif));
+        Bytes buffer(static_cast<std::size_t>(TIFFTileSize(tif)));
+        for (std::uint32_t t = 0; t < TIFFNumberOfTiles(tif) && ok && !tile.empty(); ++t)
+            ok = TIFFWriteRawTile(tif, t, const_cast<std::uint8_t*>(tile.data()), static_cast<tmsize_t>(tile.size())) ==
+                 static_cast<tmsize_t>(tile.size());
+        for (int plane = 0; plane < planes && tile.empty(); ++plane)
+            for (std::uint32_t ty = 0; ty < c.height; ty += c.tileHeight)
+                for (std::uint32_t tx = 0; tx < c.width && ok; tx += c.tileWidth) {
+                    std::fill(buffer.begin(), buffer.end(), 0);
+                    for (std::uint32_t y = ty; y < std::min(ty + c.tileHeight, c.height); ++y)
+                        for (std::uint32_t x = tx; x < std::min(tx + c.tileWidth, c.width); ++x)
+                            for (int s = 0; s < perPlane; ++s)
+                                packSample(buffer.data() + (y - ty) * rowBytes,
+                                           static_cast<std::size_t>(x - tx) * perPlane + s, c.bits, sample(x, y, plane + s));
+                    ok = TIFFWriteTile(tif, buffer.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) >= 0;
+                }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+        Bytes row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+        for (int plane = 0; plane < planes; ++plane)
+            for (std::uint32_t y = 0; y < c.height && ok; ++y) {
+                std::fill(row.begin(), row.end(), 0);
+                for (std::uint32_t x = 0; x < c.width; ++x)
+                    for (int s = 0; s < perPlane; ++s)
+                        packSample(row.data(), static_cast<std::size_t>(x) * perPlane + s, c.bits, sample(x, y, plane + s));
+                ok = TIFFWriteScanline(tif, row.data(), y, static_cast<std::uint16_t>(plane)) >= 0;
+            }
+    }
+    ok = ok && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return ok ? readFile(path) : Bytes();
+}
+
+// Colour under alpha reads as stored, in separate planes as in contiguous
+// ones: a transparent pixel keeps its colour (Pillow, vips and ImageMagick
+// keep it too), low alpha takes nothing from the colour; associated alpha
+// is taken out as it is from contiguous pixels.
+TEST(TiffCodec, SeparatePlanesWithAlphaReadAsContiguousOnes) {
+    // Colour, then alpha.
+    const unsigned pixels[][4] = {{250, 20, 20, 0},   {250, 20, 20, 1},     {10, 200, 30, 5},
+                                  {3, 60, 90, 63},    {128, 64, 255, 128},  {40, 50, 60, 255}};
+    constexpr std::uint32_t width = 37, height = 23;
+    QTemporaryDir dir;
+    std::vector<std::string> pillowFiles;
+    std::vector<Picture> pillowCases;
+    for (const std::uint16_t bits : {8, 16})
+        for (const int kind : {UA, AA})
+            for (const bool tiled : {false, true}) {
+                SCOPED_TRACE(std::to_string(bits) + (kind == AA ? " associated" : " unassociated") +
+                             (tiled ? ", tiles" : ", strips"));
+                const auto pixelAt = [&](std::uint32_t x, std::uint32_t y) { return pixels[(x + 3 * y) % 6]; };
+                const SampleAt sample = [&](std::uint32_t x, std::uint32_t y, int s) {
+                    const unsigned* p = pixelAt(x, y);
+                    unsigned v = p[s];
+                    if (kind == AA && s < 3) v = v * p[3] / 255;
+                    return bits == 8 ? v : v << 8 | ((x * 37 + y) & 0xFF);
+                };
+                SampleLayout layout{PHOTOMETRIC_RGB, bits, 4, kind, false, width, height};
+                if (tiled) layout.tileWidth = layout.tileHeight = 16;
+                const Bytes contiguous = sampleTiff(layout, sample);
+                layout.separatePlanes = true;
+                const Bytes separate = sampleTiff(layout, sample);
+                ASSERT_FALSE(contiguous.empty());
+                ASSERT_FALSE(separate.empty());
+                const Picture expected = codec::decodeTiff(contiguous.data(), contiguous.size());
+                const Picture read = codec::decodeTiff(separate.data(), separate.size());
+                expectSamePicture(read, expected);
+                if (kind == UA) {
+                    for (std::uint32_t i = 0; i < 6; ++i)
+                        EXPECT_EQ(Bytes(read.row(0) + 4 * i, read.row(0) + 4 * i + 4),
+                                  Bytes(pixels[i % 6], pixels[i % 6] + 4))
+                            << "pixel " << i;
+                }
+                if (kind == UA && bits == 8) {
+                    pillowFiles.push_back(dir.filePath(tiled ? "tiles.tiff" : "strips.tiff").toStdString());
+                    ASSERT_TRUE(writeFile(QString::fromStdString(pillowFiles.back()), separate));
+                    pillowCases.push_back(read);
+                }
+            }
+    const std::vector<pil_bridge::PilPicture> pil = pil_bridge::pilRead(pillowFiles);
+    ASSERT_EQ(pil.size(), pillowCases.size());
+    for (std::size_t i = 0; i < pil.size(); ++i) EXPECT_EQ(pil[i].rgba, pillowCases[i].data) << pillowFiles[i];
+}
+
+// The deflate stream of `bytes` zero bytes.
+Bytes deflatedZeros(std::size_t bytes) {
+    const Bytes zeros(bytes, 0);
+    uLongf size = compressBound(static_cast<uLong>(bytes));
+    Bytes out(size);
+    if (compress2(out.data(), &size, zeros.data(), static_cast<uLong>(bytes), 9) != Z_OK) return {};
+    out.resize(size);
+    return out;
+}
+
+// All tiles of a page together decode to no more than the picture padded to
+// tiles of up to 1024 pixels a side, and as much again (16 MiB for small
+// pictures): tiles as tall or wide as that may be around a thin picture,
+// each a few bytes of deflate, are refused before any is decoded; real
+// files of such pictures, tiles of 256 or 1024, read as their strips do.
+TEST(TiffCodec, TilesDecodingFarMoreThanTheirPictureAreRefused) {
+    const struct {
+        const char* name;
+        SampleLayout layout;
+        bool refused;
+    } cases[] = {
+        // 256 tiles of 1 MiB (256 MiB) for a picture of 4 KiB.
+        {"thin, tall tiles", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 4096, 1, 16, 65536}, true},
+        {"tall, wide tiles", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 1, 4096, 65536, 16}, true},
+        // Through libtiff's RGBA reader, and three planes at each place.
+        {"CIELab, thin, tall tiles", {PHOTOMETRIC_CIELAB, 8, 3, kNoExtra, false, 4096, 1, 16, 16384}, true},
+        {"separate planes, thin, tall tiles", {PHOTOMETRIC_RGB, 8, 3, kNoExtra, true, 4096, 1, 16, 16384}, true},
+        {"thin, tiles of 256", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 4096, 1, 256, 256}, false},
+        {"thin, tiles of 1024", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 4096, 3, 1024, 1024}, false},
+        {"tall, tiles of 1024", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 5, 4096, 1024, 1024}, false},
+        {"CIELab, thin, tiles of 1024", {PHOTOMETRIC_CIELAB, 8, 3, kNoExtra, false, 3000, 2, 1024, 1024}, false},
+        {"separate planes, thin, tiles of 512", {PHOTOMETRIC_RGB, 8, 3, kNoExtra, true, 1000, 3, 512, 512}, false},
+        {"one tile of 2048 around a small picture", {PHOTOMETRIC_RGB, 8, 3, kNoExtra, false, 1300, 1000, 2048, 2048},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SampleAt sample = [](std::uint32_t x, std::uint32_t y, int s) { return (x * 7 + y * 3 + s * 50) % 256; };
+        if (c.refused) {
+            QTemporaryDir dir;
+            const Bytes zeros = deflatedZeros(static_cast<std::size_t>(c.layout.tileWidth) * c.layout.tileHeight *
+                                              (c.layout.separatePlanes ? 1 : c.layout.samples));
+            const Bytes tiff = sampleTiff(c.layout, sample, zeros);
+            ASSERT_FALSE(tiff.empty());
+            try {
+                const Picture p = codec::decodeTiff(tiff.data(), tiff.size());
+                ADD_FAILURE() << "read as a " << p.width << " x " << p.height << " picture";
+            } catch (const PictureError& e) {
+                EXPECT_NE(std::string(e.what()).find("its tiles decode to"), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        const Bytes tiled = sampleTiff(c.layout, sample);
+        SampleLayout stripped = c.layout;
+        stripped.tileWidth = stripped.tileHeight = 0;
+        const Bytes strips = sampleTiff(stripped, sample);
+        ASSERT_FALSE(tiled.empty());
+        ASSERT_FALSE(strips.empty());
+        expectSamePicture(codec::decodeTiff(tiled.data(), tiled.size()), codec::decodeTiff(strips.data(), strips.size()));
+    }
 }
 
 // ---- libtiff's RGBA reader, a band at a time ------------------------------------------
