@@ -1177,14 +1177,19 @@ struct ClaimCase {
     std::uint16_t sampleFormat;
     int extra;  // kind of the first extra sample, or kNoExtra
     bool separatePlanes;
-    std::uint32_t rowsPerStrip;  // 0: tiles of 256 x 256
+    std::uint32_t rowsPerStrip;  // 0: tiles, of 256 x 256 unless given below
     PixelMode mode;              // what the reader makes of it
     std::uint16_t compression = COMPRESSION_LZW;
     std::uint16_t extras = 1;  // extra samples, when there is a first one
     std::uint32_t side = kClaimedSide;
     bool real = false;
     std::size_t codecBytes = 0;  // what libtiff's codec itself takes beside the picture
+    std::uint32_t tileWidth = 256;
+    std::uint32_t tileHeight = 256;  // 0: as high as the picture
+    std::uint32_t height = 0;        // 0: as high as wide
 };
+
+std::uint32_t claimHeight(const ClaimCase& c) { return c.height ? c.height : c.side; }
 
 void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
 
@@ -1208,7 +1213,7 @@ Bytes realJpegStream(std::uint32_t side) {
 
 void setClaimLayout(TIFF* tif, const ClaimCase& c, std::uint16_t compression) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.side);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, claimHeight(c));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
@@ -1223,8 +1228,8 @@ void setClaimLayout(TIFF* tif, const ClaimCase& c, std::uint16_t compression) {
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, c.extras, kinds.data());
     }
     if (c.rowsPerStrip == 0) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 256);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, 256);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, c.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, c.tileHeight ? c.tileHeight : (claimHeight(c) + 15) / 16 * 16);
     } else {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
     }
@@ -1280,21 +1285,42 @@ Bytes realTiff(const ClaimCase& c) {
     const int planes = c.separatePlanes ? c.samples : 1;
     const int perPlane = c.separatePlanes ? 1 : c.samples;
     const std::size_t sampleBytes = logLuv ? 4 : c.bits / 8;
-    Bytes row(static_cast<std::size_t>(c.side) * perPlane * sampleBytes);
-    bool ok = true;
-    for (int plane = 0; plane < planes && ok; ++plane)
-        for (std::uint32_t y = 0; y < c.side && ok; ++y) {
-            for (std::uint32_t x = 0; x < c.side; ++x)
-                for (int s = 0; s < perPlane; ++s) {
-                    const unsigned v = x * (plane + s + 1) + y * 2;
-                    std::uint8_t* at = row.data() + (static_cast<std::size_t>(x) * perPlane + s) * sampleBytes;
-                    if (logLuv) {
-                        const float f = 0.1f + static_cast<float>(v % 1000) / 1250.0f;
-                        std::memcpy(at, &f, 4);
-                    } else {
-                        packSample(at, 0, c.bits, c.bits == 16 ? v * 16 % 65536 : v % 256);
-                    }
+    // Pixels [x, x + count) of row y of `plane` at `out`.
+    auto fill = [&](std::uint8_t* out, std::uint32_t x0, std::uint32_t count, std::uint32_t y, int plane) {
+        for (std::uint32_t x = x0; x < x0 + count; ++x)
+            for (int s = 0; s < perPlane; ++s) {
+                const unsigned v = x * (plane + s + 1) + y * 2;
+                std::uint8_t* at = out + (static_cast<std::size_t>(x - x0) * perPlane + s) * sampleBytes;
+                if (logLuv) {
+                    const float f = 0.1f + static_cast<float>(v % 1000) / 1250.0f;
+                    std::memcpy(at, &f, 4);
+                } else {
+                    packSample(at, 0, c.bits, c.bits == 16 ? v * 16 % 65536 : v % 256);
                 }
+            }
+    };
+    bool ok = true;
+    const std::uint32_t height = claimHeight(c);
+    if (c.rowsPerStrip == 0) {
+        std::uint32_t tileWidth = 0, tileHeight = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+        const auto rowBytes = static_cast<std::size_t>(TIFFTileRowSize(tif));
+        Bytes tile(static_cast<std::size_t>(TIFFTileSize(tif)));
+        for (int plane = 0; plane < planes && ok; ++plane)
+            for (std::uint32_t ty = 0; ty < height && ok; ty += tileHeight)
+                for (std::uint32_t tx = 0; tx < c.side && ok; tx += tileWidth) {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    for (std::uint32_t y = ty; y < std::min(ty + tileHeight, height); ++y)
+                        fill(tile.data() + (y - ty) * rowBytes, tx, std::min(tileWidth, c.side - tx), y, plane);
+                    ok = TIFFWriteTile(tif, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) >= 0;
+                }
+        return closeAndRead(tif, ok, path, compression);
+    }
+    Bytes row(static_cast<std::size_t>(c.side) * perPlane * sampleBytes);
+    for (int plane = 0; plane < planes && ok; ++plane)
+        for (std::uint32_t y = 0; y < height && ok; ++y) {
+            fill(row.data(), 0, c.side, y, plane);
             ok = TIFFWriteScanline(tif, row.data(), y, static_cast<std::uint16_t>(plane)) >= 0;
         }
     return closeAndRead(tif, ok, path, compression);
@@ -1391,7 +1417,7 @@ TEST_P(TiffClaims, FailAtTheFirstStripWithinThePicturePlusEightMiB) {
     ASSERT_FALSE(tiff.empty());
     ASSERT_LT(tiff.size(), 16384u);
     const std::size_t bound =
-        std::size_t{c.side} * c.side * bytesPerPixel(c.mode) + (std::size_t{8} << 20) + c.codecBytes;
+        std::size_t{c.side} * claimHeight(c) * bytesPerPixel(c.mode) + (std::size_t{8} << 20) + c.codecBytes;
     const ChildRead claimed = readInFreshProcess(tiff, bound, false);
     EXPECT_EQ(claimed.outcome, "");
     if (!c.real) return;
@@ -1431,6 +1457,16 @@ const ClaimCase kClaimCases[] = {
     // Old-style JPEG decodes whole strips only: one strip of 1.5 bytes a pixel beside the picture.
     {"old_style_jpeg", PHOTOMETRIC_YCBCR, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, false, kRealSide, PixelMode::RGB,
      COMPRESSION_OJPEG, 0, kRealSide, true, std::size_t{kRealSide} * kRealSide * 3 / 2},
+    // Tiles 16 pixels wide and as high as the picture: libtiff's RGBA
+    // reader would convert a whole row of them, the picture again as RGBA.
+    {"cielab_tall_tiles", PHOTOMETRIC_CIELAB, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, false, 0, PixelMode::RGB,
+     COMPRESSION_LZW, 0, kRealSide, true, 0, 16, 0},
+    {"rgb_16bit_5_extra_tall_tiles", PHOTOMETRIC_RGB, 16, 8, SAMPLEFORMAT_UINT, UA, false, 0, PixelMode::RGBA,
+     COMPRESSION_LZW, 5, kRealSide, true, 0, 16, 0},
+    {"cmyk_1_extra_tall_tiles", PHOTOMETRIC_SEPARATED, 8, 5, SAMPLEFORMAT_UINT, UA, false, 0, PixelMode::RGBA,
+     COMPRESSION_LZW, 1, kRealSide, true, 0, 16, 0},
+    {"rgba_16bit_separate_planes_tall_tiles", PHOTOMETRIC_RGB, 16, 4, SAMPLEFORMAT_UINT, UA, true, 0,
+     PixelMode::RGBA, COMPRESSION_LZW, 1, kRealSide, true, 0, 16, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffClaims, ::testing::ValuesIn(kClaimCases),
@@ -1516,6 +1552,10 @@ TEST(TiffCodec, PixelsOfManySamplesReadUnlessARowOrTilePassesThePicture) {
         {{"tiles", PHOTOMETRIC_RGB, 16, 200, SAMPLEFORMAT_UINT, UA, false, 0, PixelMode::RGBA, COMPRESSION_LZW, 197,
           256},
          "a tile of 26214400 bytes is larger than the picture"},
+        // A row of one plane (8 MB) would pass: the row of all four counts.
+        {{"rows of separate planes", PHOTOMETRIC_RGB, 16, 4, SAMPLEFORMAT_UINT, UA, true, 1, PixelMode::RGBA,
+          COMPRESSION_LZW, 1, 4000000, false, 0, 256, 256, 1},
+         "a row of 32000000 bytes is larger than the picture"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.layout.name);
