@@ -38,7 +38,7 @@ def main():
     tool, folder = sys.argv[1], sys.argv[2]
     runs = int(sys.argv[3]) if len(sys.argv) == 4 else 1
     names = sorted({f.split(".")[0] for f in os.listdir(folder) if f.endswith(".crafted.tiff")})
-    head = (f"{'layout':14} {'crafted B':>9} {'CPU s':>7} {'MiB':>7} | {'real MB':>8} {'CPU s':>7} {'MiB':>7}"
+    head = (f"{'layout':24} {'crafted B':>9} {'CPU s':>7} {'MiB':>7} | {'real MB':>8} {'CPU s':>7} {'MiB':>7}"
             f" | {'CPU x':>6} {'MiB x':>6}  outcome of the crafted file")
     print(head)
     print("-" * len(head))
@@ -47,7 +47,7 @@ def main():
         real = os.path.join(folder, name + ".real.tiff")
         c = median_of([tool, "read", crafted], runs)
         r = median_of([tool, "read", real], runs)
-        print(f"{name:14} {os.path.getsize(crafted):9d} {c[0]:7.2f} {c[1]:7.0f} | {os.path.getsize(real) / 1e6:8.1f}"
+        print(f"{name:24} {os.path.getsize(crafted):9d} {c[0]:7.2f} {c[1]:7.0f} | {os.path.getsize(real) / 1e6:8.1f}"
               f" {r[0]:7.2f} {r[1]:7.0f} | {c[0] / max(r[0], 1e-3):6.2f} {c[1] / max(r[1], 1e-3):6.2f}  {c[2]}",
               flush=True)
         if not r[2].startswith("read "):

@@ -52,13 +52,14 @@ for name, theirs in pillow.items():
     print(f"{name:32} {ours[name]:8.1f} {theirs:10.1f} {ours[name] / theirs:8.2f}")
 PY
 
-# Crafted TIFF files of a few hundred bytes claiming 13370 x 13380, next to
-# real files of the same layout: CPU seconds and peak memory of one read each.
+# Crafted TIFF files of a few hundred bytes claiming 13370 x 13380 (and tiles
+# of 16 x 65536 around a picture of 65535 x 1), next to real files of the same
+# layout: CPU seconds and peak memory of one read each.
 mkdir -p "$work/tiff"
 "$build_dir/tiff_shapes" make "$work/tiff"
 echo
 tiff_runs=$(( runs < 3 ? runs : 3 ))  # the real files take seconds each
-echo "TIFF layouts at 13370 x 13380, one strip: a crafted file next to a real one (medians of $tiff_runs reads)"
+echo "TIFF layouts at 13370 x 13380, one strip or tall tiles: a crafted file next to a real one (medians of $tiff_runs reads)"
 /usr/bin/python3 bench/tiff_shapes.py "$build_dir/tiff_shapes" "$work/tiff" "$tiff_runs"
 
 # Decoding work: crafted JPEG streams (plain and in TIFF strips) next to real

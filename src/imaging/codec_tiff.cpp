@@ -6,7 +6,8 @@
 //
 // Common layouts are read sample by sample so that the picture keeps its mode
 // (bi-level, grey, 16-bit grey, 32-bit integer and float grey, palette,
-// RGB(A), CMYK); anything else goes through libtiff's RGBA reader. An ICC
+// RGB(A), CMYK), samples in separate planes interleaved as they are read;
+// anything else goes through libtiff's RGBA reader. An ICC
 // profile is kept both ways. libtiff's messages are collected per file for
 // the error text instead of going to stderr. No C++ exception may cross
 // libtiff's frames: the callbacks catch everything and report failure.
@@ -238,8 +239,7 @@ std::optional<PixelMode> wideGreyMode(const TiffLayout& l) {
 // The mode a layout is read into sample by sample, or nothing for the RGBA reader.
 std::optional<PixelMode> nativeMode(const TiffLayout& l) {
     if (const std::optional<PixelMode> wide = wideGreyMode(l)) return wide;
-    if (l.planar != PLANARCONFIG_CONTIG || l.sampleFormat != SAMPLEFORMAT_UINT || l.compression == COMPRESSION_OJPEG)
-        return std::nullopt;
+    if (l.sampleFormat != SAMPLEFORMAT_UINT || l.compression == COMPRESSION_OJPEG) return std::nullopt;
     switch (l.photometric) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK:
@@ -322,6 +322,41 @@ void checkDecodeUnit(std::uint64_t bytes, std::uint64_t budget, const char* what
     if (bytes > budget)
         throw PictureError("cannot read TIFF data: " + std::string(what) + " of " + std::to_string(bytes) +
                            " bytes is larger than the picture");
+}
+
+// Real writers pad a picture to their tile grid with tiles of at most this
+// many pixels a side: tiffcp and GDAL use 256, vips 128 to 512, a few 1024.
+constexpr std::uint64_t kMostRealTileSide = 1024;
+
+// What all tiles of the page decode to together, `planes` of them at each
+// place, is bounded as each tile is: by what a real file of the picture's
+// size and layout decodes. That is the picture padded to its tile grid,
+// where the padding is counted as tiles of at most kMostRealTileSide would
+// give it, and as much again as the picture (16 MiB for small pictures), so
+// that files of larger tiles still read. Tall or wide tiles around a thin
+// picture, a few bytes each, would otherwise decode to gigabytes. (Strips
+// need no such bound: each decodes to its own rows only, the last one too.)
+void checkTileTotal(TIFF* tif, const TiffLayout& l, std::uint64_t planes) {
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    if (tileWidth == 0 || tileHeight == 0) return;  // refused with the tile size
+    const auto roundUp = [](std::uint64_t side, std::uint64_t step) { return (side + step - 1) / step * step; };
+    const auto realSide = [&](std::uint64_t side, std::uint64_t tile) {
+        return std::min(roundUp(side, tile), roundUp(side, std::min(tile, kMostRealTileSide)));
+    };
+    const double tileArea = static_cast<double>(tileWidth) * tileHeight;
+    const double bytesPerPixel = static_cast<double>(TIFFTileSize64(tif)) * static_cast<double>(planes) / tileArea;
+    const double decoded = static_cast<double>(roundUp(l.width, tileWidth)) *
+                           static_cast<double>(roundUp(l.height, tileHeight)) * bytesPerPixel;
+    const double padded =
+        static_cast<double>(realSide(l.width, tileWidth)) * static_cast<double>(realSide(l.height, tileHeight));
+    const double picture = static_cast<double>(l.width) * l.height;
+    const double bound = padded * bytesPerPixel + std::max(static_cast<double>(kMinDecodeBudget), picture * bytesPerPixel);
+    if (decoded > bound)
+        throw PictureError("cannot read TIFF data: its tiles decode to " +
+                           std::to_string(static_cast<std::uint64_t>(decoded)) +
+                           " bytes, far more than a picture of its size");
 }
 
 // Tiles far larger than the picture are a lie about its size.
@@ -502,56 +537,177 @@ void convertPixels(const TiffLayout& l, PixelMode mode, const std::uint8_t* in, 
     }
 }
 
-// Strips of up to this many decoded bytes are read whole: libtiff decodes a
-// whole strip faster (deflate goes to libdeflate), and its JBIG codec decodes
-// nothing less. Larger ones are read a row at a time, so that a strip that
-// claims many more rows than its few bytes hold fails at its first row having
-// cost one row, not a copy of the picture.
+// A second handle on the same bytes, for reading one plane's rows beside
+// another's: libtiff restarts a strip whenever the plane it reads changes.
+struct PlaneHandle {
+    TiffMemory memory;
+    TiffHandle tif;
+};
+
+// Rows of some planes of a page in strips: a whole strip of each plane at a
+// time, or, from strips too large for that, a band of rows at a time, each
+// plane but the first through a handle of its own.
+class StripRows {
+public:
+    StripRows(TIFF* tif, const TiffMemory& memory, const std::vector<std::uint16_t>& planes, bool whole,
+              std::uint32_t rowsPerStrip, std::uint32_t bandRows, std::uint64_t scanline)
+        : tif_(tif), memory_(memory), planes_(planes), whole_(whole), scanline_(scanline),
+          tifs_(planes.size(), tif), memories_(planes.size(), &memory), buffers_(planes.size()), at_(planes.size()) {
+        for (std::size_t i = 1; i < planes_.size() && !whole_; ++i) {
+            auto handle = std::make_unique<PlaneHandle>();
+            handle->memory.input = memory.input;
+            handle->memory.size = memory.size;
+            handle->tif = openTiff("memory", "r", &handle->memory, handle->memory.messages, memoryRead, memoryWrite,
+                                   memorySeek, memorySize, memoryMap);
+            if (!handle->tif) throw readFailure(handle->memory, "cannot open the picture again");
+            tifs_[i] = handle->tif.get();
+            memories_[i] = &handle->memory;
+            handles_.push_back(std::move(handle));
+        }
+        const auto bytes = static_cast<std::size_t>(whole_ ? TIFFVStripSize64(tif, rowsPerStrip) : scanline * bandRows);
+        for (auto& buffer : buffers_) buffer.resize(bytes);
+    }
+
+    // Decodes the strip of each plane that starts at row `first`, `rows` rows
+    // long; rows of large strips are read as they are asked for.
+    void readStrip(std::uint32_t first, std::uint32_t rows) {
+        if (!whole_) return;
+        const auto wanted = static_cast<tmsize_t>(TIFFVStripSize64(tif_, rows));
+        for (std::size_t i = 0; i < planes_.size(); ++i)
+            if (TIFFReadEncodedStrip(tif_, TIFFComputeStrip(tif_, first, planes_[i]), buffers_[i].data(), wanted) !=
+                wanted)
+                throw readFailure(memory_, "image file is truncated");
+    }
+
+    // Rows [y, y + rows) of each plane, in the strip that starts at row `first`.
+    const std::vector<std::uint8_t*>& rows(std::uint32_t first, std::uint32_t y, std::uint32_t rows) {
+        for (std::size_t i = 0; i < planes_.size(); ++i) {
+            if (whole_) {
+                at_[i] = buffers_[i].data() + (y - first) * scanline_;
+                continue;
+            }
+            at_[i] = buffers_[i].data();
+            for (std::uint32_t r = 0; r < rows; ++r)
+                if (TIFFReadScanline(tifs_[i], at_[i] + r * scanline_, y + r, planes_[i]) < 0)
+                    throw readFailure(*memories_[i], "image file is truncated");
+        }
+        return at_;
+    }
+
+private:
+    TIFF* tif_;
+    const TiffMemory& memory_;
+    const std::vector<std::uint16_t>& planes_;
+    const bool whole_;
+    const std::uint64_t scanline_;
+    std::vector<std::unique_ptr<PlaneHandle>> handles_;
+    std::vector<TIFF*> tifs_;
+    std::vector<const TiffMemory*> memories_;
+    std::vector<std::vector<std::uint8_t>> buffers_;
+    std::vector<std::uint8_t*> at_;
+};
+
+// The planes a mode's samples lie in: the one plane of contiguous samples,
+// else one plane for each band of the mode (grey or colour, then alpha),
+// further samples left out as they are from contiguous pixels.
+std::vector<std::uint16_t> nativePlanes(const TiffLayout& l, PixelMode mode) {
+    std::vector<std::uint16_t> planes = {0};
+    if (l.planar == PLANARCONFIG_SEPARATE)
+        for (int p = 1; p < std::min<int>(l.samples, bandCount(mode)); ++p) planes.push_back(static_cast<std::uint16_t>(p));
+    return planes;
+}
+
+// Rows of stored samples into pixels of the picture: contiguous samples as
+// they are, samples of separate planes (8 or 16 bits, as every mode of more
+// than one band has them) interleaved first.
+class RowConverter {
+public:
+    RowConverter(const TiffLayout& l, PixelMode mode, std::size_t planes) : layout_(l), mode_(mode), planes_(planes) {
+        if (planes_ == 1) return;
+        if (l.bits != 8 && l.bits != 16) throw PictureError("cannot read TIFF data: separate planes of " +
+                                                            std::to_string(l.bits) + "-bit samples");
+        layout_.samples = static_cast<std::uint16_t>(planes_);
+        pixels_.resize(std::size_t{l.width} * planes_ * (l.bits / 8));
+    }
+
+    // `count` pixels from the start of each plane's row.
+    void convert(const std::vector<std::uint8_t*>& rows, std::uint8_t* out, std::size_t count) {
+        if (planes_ == 1) {
+            convertPixels(layout_, mode_, rows[0], out, count);
+            return;
+        }
+        for (std::size_t p = 0; p < planes_; ++p) {
+            const std::uint8_t* in = rows[p];
+            if (layout_.bits == 8) {
+                for (std::size_t x = 0; x < count; ++x) pixels_[x * planes_ + p] = in[x];
+            } else {
+                for (std::size_t x = 0; x < count; ++x) std::memcpy(&pixels_[(x * planes_ + p) * 2], in + 2 * x, 2);
+            }
+        }
+        convertPixels(layout_, mode_, pixels_.data(), out, count);
+    }
+
+private:
+    TiffLayout layout_;
+    const PixelMode mode_;
+    const std::size_t planes_;
+    std::vector<std::uint8_t> pixels_;
+};
+
+// Strips of up to this many decoded bytes (of every plane read) are read
+// whole: libtiff decodes a whole strip faster (deflate goes to libdeflate),
+// and its JBIG codec decodes nothing less. Larger ones are read a row at a
+// time, so that a strip that claims many more rows than its few bytes hold
+// fails at its first row having cost one row, not a copy of the picture.
 constexpr std::uint64_t kWholeStripBytes = std::uint64_t{4} << 20;
 
 void readStrips(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory& memory, Picture& picture) {
+    const std::vector<std::uint16_t> planes = nativePlanes(l, mode);
     const std::uint64_t scanline = TIFFScanlineSize64(tif);
     if (scanline == 0) throw readFailure(memory, "invalid row size");
-    const auto rowBytes = static_cast<std::size_t>(scanline);
     std::uint32_t rowsPerStrip = l.height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.height);
-    const bool wholeStrips = l.compression == COMPRESSION_JBIG || rowsPerStrip * scanline <= kWholeStripBytes;
-    std::vector<std::uint8_t> rows(rowBytes * (wholeStrips ? rowsPerStrip : 1));
-    for (std::uint32_t first = 0, count = 0; first < l.height; first += count) {
-        count = wholeStrips ? std::min(rowsPerStrip, l.height - first) : 1;
-        const auto wanted = static_cast<tmsize_t>(count * rowBytes);
-        const bool read = wholeStrips ? TIFFReadEncodedStrip(tif, first / rowsPerStrip, rows.data(), wanted) == wanted
-                                      : TIFFReadScanline(tif, rows.data(), first, 0) >= 0;
-        if (!read) throw readFailure(memory, "image file is truncated");
-        for (std::uint32_t r = 0; r < count; ++r)
-            convertPixels(l, mode, rows.data() + r * rowBytes, picture.row(static_cast<int>(first + r)), l.width);
+    const bool wholeStrips =
+        l.compression == COMPRESSION_JBIG || rowsPerStrip * scanline * planes.size() <= kWholeStripBytes;
+    StripRows source(tif, memory, planes, wholeStrips, rowsPerStrip, 1, scanline);
+    RowConverter converter(l, mode, planes.size());
+    for (std::uint32_t first = 0; first < l.height; first += rowsPerStrip) {
+        const std::uint32_t stripRows = std::min(rowsPerStrip, l.height - first);
+        source.readStrip(first, stripRows);
+        for (std::uint32_t y = first; y < first + stripRows; ++y)
+            converter.convert(source.rows(first, y, 1), picture.row(static_cast<int>(y)), l.width);
     }
 }
 
-// A tile at a time, each into its place in the picture.
+// A tile at a time (of each plane), each into its place in the picture.
 void readTiles(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory& memory, Picture& picture) {
+    const std::vector<std::uint16_t> planes = nativePlanes(l, mode);
     std::uint32_t tileWidth = 0, tileHeight = 0;
     TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
     TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
-    const std::uint64_t pixelBits = static_cast<std::uint64_t>(l.bits) * l.samples;
+    const std::uint64_t pixelBits =
+        static_cast<std::uint64_t>(l.bits) * (l.planar == PLANARCONFIG_SEPARATE ? 1 : l.samples);
     if ((tileWidth * pixelBits) % 8 != 0) throw readFailure(memory, "unsupported tile size");
     const std::uint64_t tileBytes = TIFFTileSize64(tif);
     const std::uint64_t tileRowBytes = TIFFTileRowSize64(tif);
     if (tileBytes == 0 || tileRowBytes == 0 || tileRowBytes * tileHeight > tileBytes)
         throw readFailure(memory, "invalid tile size");
     const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel(mode));
-    std::vector<std::uint8_t> tile(static_cast<std::size_t>(tileBytes));
+    std::vector<std::vector<std::uint8_t>> tiles(planes.size(), std::vector<std::uint8_t>(tileBytes));
+    std::vector<std::uint8_t*> at(planes.size());
+    RowConverter converter(l, mode, planes.size());
     for (std::uint32_t y = 0; y < l.height; y += tileHeight) {
         for (std::uint32_t x = 0; x < l.width; x += tileWidth) {
-            if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), tile.data(),
-                                    static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
-                throw readFailure(memory, "image file is truncated");
+            for (std::size_t i = 0; i < planes.size(); ++i)
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, planes[i]), tiles[i].data(),
+                                        static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
+                    throw readFailure(memory, "image file is truncated");
             const std::uint32_t columns = std::min(tileWidth, l.width - x);
             const std::uint32_t rows = std::min(tileHeight, l.height - y);
             for (std::uint32_t r = 0; r < rows; ++r) {
-                std::uint8_t* out = picture.row(static_cast<int>(y + r)) + x * pixelBytes;
-                convertPixels(l, mode, tile.data() + r * tileRowBytes, out, columns);
+                for (std::size_t i = 0; i < planes.size(); ++i) at[i] = tiles[i].data() + r * tileRowBytes;
+                converter.convert(at, picture.row(static_cast<int>(y + r)) + x * pixelBytes, columns);
             }
         }
     }
@@ -569,20 +725,25 @@ Picture readNative(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMem
 
 // ---- libtiff's RGBA reader ----------------------------------------------------
 
-// Rows of RGBA from libtiff, alpha-premultiplied, into the picture's rows from `y` on.
-void storeRgbaRows(const std::vector<std::uint32_t>& band, std::uint32_t rows, std::uint32_t y, Picture& picture) {
+// `rows` rows of `columns` RGBA pixels from libtiff, alpha-premultiplied,
+// into the picture from (x, y) on.
+void storeRgba(const std::vector<std::uint32_t>& band, std::uint32_t columns, std::uint32_t rows, std::uint32_t x,
+               std::uint32_t y, Picture& picture) {
     const bool alpha = picture.mode == PixelMode::RGBA;
     const int channels = alpha ? 4 : 3;
-    std::uint8_t* out = picture.row(static_cast<int>(y));
-    for (std::size_t i = 0; i < static_cast<std::size_t>(picture.width) * rows; ++i, out += channels) {
-        const std::uint32_t p = band[i];
-        const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
-        out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
-        out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
-        out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
-        if (alpha) {
-            for (int c = 0; c < 3; ++c) out[c] = unpremultiply(out[c], a);
-            out[3] = a;
+    const std::uint32_t* in = band.data();
+    for (std::uint32_t r = 0; r < rows; ++r) {
+        std::uint8_t* out = picture.row(static_cast<int>(y + r)) + std::size_t{x} * channels;
+        for (std::uint32_t i = 0; i < columns; ++i, out += channels) {
+            const std::uint32_t p = *in++;
+            const auto a = static_cast<std::uint8_t>(TIFFGetA(p));
+            out[0] = static_cast<std::uint8_t>(TIFFGetR(p));
+            out[1] = static_cast<std::uint8_t>(TIFFGetG(p));
+            out[2] = static_cast<std::uint8_t>(TIFFGetB(p));
+            if (alpha) {
+                for (int c = 0; c < 3; ++c) out[c] = unpremultiply(out[c], a);
+                out[3] = a;
+            }
         }
     }
 }
@@ -591,34 +752,82 @@ void storeRgbaRows(const std::vector<std::uint32_t>& band, std::uint32_t rows, s
 // RGBA and as stored samples of every plane together.
 constexpr std::uint64_t kRgbaBandBytes = std::uint64_t{4} << 20;
 
-// Tiles through libtiff's own reader, a row of tiles at a time: it decodes
-// one tile (of each plane) at a time into a buffer of that tile.
-void readRgbaTiles(TIFFRGBAImage& image, TIFF* tif, const TiffLayout& l, const TiffMemory& memory,
-                   Picture& picture) {
-    // Rows in stored order, as for the other layouts: the orientation tag is not applied.
-    std::uint16_t orientation = ORIENTATION_TOPLEFT;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
-    image.req_orientation = orientation;
-    std::uint32_t bandRows = l.height;
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows);
-    bandRows = std::clamp<std::uint32_t>(bandRows, 1, l.height);
-    std::vector<std::uint32_t> band(static_cast<std::size_t>(l.width) * bandRows);
-    for (std::uint32_t y = 0; y < l.height; y += bandRows) {
-        const std::uint32_t rows = std::min(bandRows, l.height - y);
-        image.row_offset = static_cast<int>(y);
-        image.col_offset = 0;
-        if (!TIFFRGBAImageGet(&image, band.data(), l.width, rows))
-            throw readFailure(memory, "cannot decode the picture");
-        storeRgbaRows(band, rows, y, picture);
+// The planes that the reader's conversion takes: grey or colour, then alpha (or black).
+std::vector<std::uint16_t> rgbaPlanes(const TIFFRGBAImage& image) {
+    std::vector<std::uint16_t> planes = {0};
+    const bool grey = image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK ||
+                      image.photometric == PHOTOMETRIC_PALETTE;
+    const std::uint16_t colours = grey ? 1 : 3;
+    if (!image.isContig) {
+        for (std::uint16_t p = 1; p < colours; ++p) planes.push_back(p);
+        if (image.alpha) planes.push_back(colours);
+    }
+    return planes;
+}
+
+// Rows that subsampled YCbCr comes in together (1 for any other layout).
+std::uint16_t ycbcrRows(const TIFFRGBAImage& image, TIFF* tif) {
+    std::uint16_t hSampling = 1, vSampling = 1;
+    if (image.photometric == PHOTOMETRIC_YCBCR)
+        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &hSampling, &vSampling);
+    return std::max<std::uint16_t>(vSampling, 1);
+}
+
+// Turns `rows` rows of `columns` pixels of stored samples (a pointer for
+// each plane) into RGBA with the reader's own routine; `skew` pixels of
+// each stored row are passed over after the `columns`.
+void convertToRgba(TIFFRGBAImage& image, std::vector<std::uint32_t>& band, std::uint32_t columns, std::uint32_t rows,
+                   std::int32_t skew, const std::vector<std::uint8_t*>& at) {
+    if (image.isContig) {
+        image.put.contig(&image, band.data(), 0, 0, columns, rows, skew, 0, at[0]);
+    } else {
+        // Grey is taken as red, green and blue alike.
+        const bool colour = at.size() >= 3;
+        const std::size_t alpha = colour ? 3 : 1;
+        image.put.separate(&image, band.data(), 0, 0, columns, rows, skew, 0, at[0], at[colour ? 1 : 0],
+                           at[colour ? 2 : 0], image.alpha ? at[alpha] : nullptr);
     }
 }
 
-// A second handle on the same bytes, for reading one plane's rows beside
-// another's: libtiff restarts a strip whenever the plane it reads changes.
-struct PlaneHandle {
-    TiffMemory memory;
-    TiffHandle tif;
-};
+// Tiles as libtiff's reader takes them, but each tile, once decoded (each
+// plane of it), is converted a band of its rows at a time: the reader would
+// convert a whole row of tiles at once, a copy of the picture as RGBA when
+// the tiles are as tall as the picture.
+void readRgbaTiles(TIFFRGBAImage& image, TIFF* tif, const TiffLayout& l, const TiffMemory& memory,
+                   Picture& picture) {
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+    const std::uint64_t tileBytes = TIFFTileSize64(tif);
+    if (tileWidth == 0 || tileHeight == 0 || tileBytes == 0) throw readFailure(memory, "invalid tile size");
+    const std::vector<std::uint16_t> planes = rgbaPlanes(image);
+    const std::uint16_t blockRows = ycbcrRows(image, tif);
+    std::uint32_t bandRows = static_cast<std::uint32_t>(
+        std::clamp<std::uint64_t>(kRgbaBandBytes / (std::uint64_t{tileWidth} * 4), 1, tileHeight));
+    bandRows = std::max<std::uint32_t>(bandRows / blockRows * blockRows, blockRows);
+
+    std::vector<std::vector<std::uint8_t>> tiles(planes.size(), std::vector<std::uint8_t>(tileBytes));
+    std::vector<std::uint8_t*> at(planes.size());
+    std::vector<std::uint32_t> band(std::size_t{tileWidth} * bandRows);
+    for (std::uint32_t y = 0; y < l.height; y += tileHeight) {
+        for (std::uint32_t x = 0; x < l.width; x += tileWidth) {
+            for (std::size_t i = 0; i < planes.size(); ++i)
+                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, planes[i]), tiles[i].data(),
+                                        static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
+                    throw readFailure(memory, "image file is truncated");
+            const std::uint32_t columns = std::min(tileWidth, l.width - x);
+            const std::uint32_t rows = std::min(tileHeight, l.height - y);
+            for (std::uint32_t r = 0; r < rows; r += bandRows) {
+                const std::uint32_t count = std::min(bandRows, rows - r);
+                // Where row r starts: whole blocks of subsampled rows before it.
+                const std::uint64_t offset = TIFFVTileSize64(tif, r);
+                for (std::size_t i = 0; i < planes.size(); ++i) at[i] = tiles[i].data() + offset;
+                convertToRgba(image, band, columns, count, static_cast<std::int32_t>(tileWidth - columns), at);
+                storeRgba(band, columns, count, x, y + r, picture);
+            }
+        }
+    }
+}
 
 // Strips as libtiff's reader takes them, but a band of rows at a time: it
 // would decode each strip whole, however large it claims to be. Rows come
@@ -628,19 +837,8 @@ struct PlaneHandle {
 // reader's own conversion routine then turns each band into RGBA.
 void readRgbaStrips(TIFFRGBAImage& image, TIFF* tif, const TiffLayout& l, const TiffMemory& memory,
                     Picture& picture) {
-    // The planes that the conversion takes: grey or colour, then alpha (or black).
-    std::vector<std::uint16_t> planes = {0};
-    const bool grey = image.photometric == PHOTOMETRIC_MINISWHITE || image.photometric == PHOTOMETRIC_MINISBLACK ||
-                      image.photometric == PHOTOMETRIC_PALETTE;
-    const std::uint16_t colours = grey ? 1 : 3;
-    if (!image.isContig) {
-        for (std::uint16_t p = 1; p < colours; ++p) planes.push_back(p);
-        if (image.alpha) planes.push_back(colours);
-    }
-    std::uint16_t hSampling = 1, vSampling = 1;
-    if (image.photometric == PHOTOMETRIC_YCBCR)
-        TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &hSampling, &vSampling);
-    vSampling = std::max<std::uint16_t>(vSampling, 1);
+    const std::vector<std::uint16_t> planes = rgbaPlanes(image);
+    const std::uint16_t vSampling = ycbcrRows(image, tif);
     std::uint32_t rowsPerStrip = l.height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, l.height);
@@ -656,55 +854,15 @@ void readRgbaStrips(TIFFRGBAImage& image, TIFF* tif, const TiffLayout& l, const 
         std::clamp<std::uint64_t>(kRgbaBandBytes / bandRowBytes, 1, rowsPerStrip));
     bandRows = std::max<std::uint32_t>(bandRows / vSampling * vSampling, vSampling);
 
-    // Row by row, each plane but the first has a handle of its own.
-    std::vector<std::unique_ptr<PlaneHandle>> handles;
-    std::vector<TIFF*> planeTifs(planes.size(), tif);
-    std::vector<const TiffMemory*> planeMemory(planes.size(), &memory);
-    for (std::size_t i = 1; i < planes.size() && !whole; ++i) {
-        auto handle = std::make_unique<PlaneHandle>();
-        handle->memory.input = memory.input;
-        handle->memory.size = memory.size;
-        handle->tif = openTiff("memory", "r", &handle->memory, handle->memory.messages, memoryRead, memoryWrite,
-                               memorySeek, memorySize, memoryMap);
-        if (!handle->tif) throw readFailure(handle->memory, "cannot open the picture again");
-        planeTifs[i] = handle->tif.get();
-        planeMemory[i] = &handle->memory;
-        handles.push_back(std::move(handle));
-    }
-
-    const std::size_t planeBytes = static_cast<std::size_t>(whole ? stripBytes : scanline * bandRows);
-    std::vector<std::vector<std::uint8_t>> buffers(planes.size());
-    for (auto& buffer : buffers) buffer.resize(planeBytes);
+    StripRows source(tif, memory, planes, whole, rowsPerStrip, bandRows, scanline);
     std::vector<std::uint32_t> band(static_cast<std::size_t>(l.width) * bandRows);
-    std::uint8_t* at[4] = {nullptr, nullptr, nullptr, nullptr};
     for (std::uint32_t first = 0; first < l.height; first += rowsPerStrip) {
         const std::uint32_t stripRows = std::min(rowsPerStrip, l.height - first);
-        for (std::size_t i = 0; i < planes.size() && whole; ++i) {
-            const auto wanted = static_cast<tmsize_t>(TIFFVStripSize64(tif, stripRows));
-            if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, first, planes[i]), buffers[i].data(), wanted) !=
-                wanted)
-                throw readFailure(memory, "image file is truncated");
-        }
+        source.readStrip(first, stripRows);
         for (std::uint32_t y = first; y < first + stripRows; y += bandRows) {
             const std::uint32_t rows = std::min(bandRows, first + stripRows - y);
-            for (std::size_t i = 0; i < planes.size(); ++i) {
-                if (whole) {
-                    at[i] = buffers[i].data() + (y - first) * scanline;
-                    continue;
-                }
-                at[i] = buffers[i].data();
-                for (std::uint32_t r = 0; r < rows; ++r)
-                    if (TIFFReadScanline(planeTifs[i], at[i] + r * scanline, y + r, planes[i]) < 0)
-                        throw readFailure(*planeMemory[i], "image file is truncated");
-            }
-            if (image.isContig) {
-                image.put.contig(&image, band.data(), 0, 0, l.width, rows, 0, 0, at[0]);
-            } else {
-                // Grey is taken as red, green and blue alike.
-                image.put.separate(&image, band.data(), 0, 0, l.width, rows, 0, 0, at[0], at[colours == 3 ? 1 : 0],
-                                   at[colours == 3 ? 2 : 0], image.alpha ? at[colours] : nullptr);
-            }
-            storeRgbaRows(band, rows, y, picture);
+            convertToRgba(image, band, l.width, rows, 0, source.rows(first, y, rows));
+            storeRgba(band, l.width, rows, 0, y, picture);
         }
     }
 }
@@ -780,22 +938,27 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
     const bool tiled = TIFFIsTiled(tif.get()) != 0;
     if (tiled) checkTileSize(tif.get(), layout, memory);
     if (layout.compression == COMPRESSION_JPEG) checkTiffJpegStreams(tif.get(), data, size);
-    if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR) {
-        // libjpeg converts to RGB for us.
+    if (layout.compression == COMPRESSION_JPEG && layout.photometric == PHOTOMETRIC_YCBCR &&
+        layout.planar == PLANARCONFIG_CONTIG) {
+        // libjpeg converts to RGB for us (contiguous samples only).
         if (!TIFFSetField(tif.get(), TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
             throw readFailure(memory, "cannot convert YCbCr");
         layout.photometric = PHOTOMETRIC_RGB;
     }
     const std::optional<PixelMode> mode = nativeMode(layout);
-    // libtiff's RGBA reader takes up to four planes of separate ones together.
-    const std::uint64_t planes =
-        layout.planar == PLANARCONFIG_SEPARATE ? std::min<std::uint16_t>(layout.samples, 4) : 1;
+    // Separate planes are read together: those of the mode's bands, or up
+    // to four through libtiff's RGBA reader.
+    const std::uint64_t planes = layout.planar != PLANARCONFIG_SEPARATE ? 1
+                                 : mode ? nativePlanes(layout, *mode).size()
+                                        : std::min<std::uint16_t>(layout.samples, 4);
     const std::uint64_t budget =
         decodeBudget(layout, mode ? *mode : layout.extraCount > 0 ? PixelMode::RGBA : PixelMode::RGB);
-    if (tiled)
+    if (tiled) {
         checkDecodeUnit(TIFFTileSize64(tif.get()) * planes, budget, "a tile");
-    else
+        checkTileTotal(tif.get(), layout, planes);
+    } else {
         checkDecodeUnit(TIFFScanlineSize64(tif.get()) * planes, budget, "a row");
+    }
     Picture picture = mode ? readNative(tif.get(), layout, *mode, memory) : readThroughRgba(tif.get(), layout, memory);
     picture.iccProfile = readIccProfile(tif.get());
     return picture;

@@ -2,11 +2,13 @@
 // and pages, written with libtiff itself and read back through our reader.
 #include <sys/resource.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <QProcess>
 #include <QTemporaryDir>
-#include <filesystem>
 #include <climits>
+#include <filesystem>
+#include <functional>
 #include <tuple>
 
 #include "codecs_main_fixtures.h"
@@ -241,8 +243,7 @@ const TiffCase kTiffCases[] = {
     {"rgb_16bit", PHOTOMETRIC_RGB, 16, 3, kNoExtra, kNone, false, false, false, PixelMode::RGB, 0},
     {"rgba_unassociated_tiled", PHOTOMETRIC_RGB, 8, 4, UA, kNone, true, false, false, PixelMode::RGBA, 0},
     {"rgba_associated", PHOTOMETRIC_RGB, 8, 4, AA, COMPRESSION_LZW, false, false, false, PixelMode::RGBA, 0},
-    // Separate planes go through libtiff's RGBA reader, which premultiplies
-    // alpha on the way and rounds 16-bit samples.
+    // Separate planes are read plane by plane into the same modes.
     {"rgb_separate_planes", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_PACKBITS, false, true, false, PixelMode::RGB,
      0},
     {"rgb_separate_planes_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, false, true, false, PixelMode::RGB,
@@ -250,8 +251,14 @@ const TiffCase kTiffCases[] = {
     {"rgb_separate_planes_tiled", PHOTOMETRIC_RGB, 8, 3, kNoExtra, kNone, true, true, false, PixelMode::RGB, 0},
     {"rgb_separate_planes_tiled_lzw", PHOTOMETRIC_RGB, 8, 3, kNoExtra, COMPRESSION_LZW, true, true, false,
      PixelMode::RGB, 0},
-    {"rgba_separate_planes", PHOTOMETRIC_RGB, 8, 4, UA, kNone, false, true, false, PixelMode::RGBA, 4},
-    {"rgba_16bit_separate_planes_tiled", PHOTOMETRIC_RGB, 16, 4, UA, kNone, true, true, false, PixelMode::RGBA, 4},
+    {"rgba_separate_planes", PHOTOMETRIC_RGB, 8, 4, UA, kNone, false, true, false, PixelMode::RGBA, 0},
+    {"rgba_16bit_separate_planes_tiled", PHOTOMETRIC_RGB, 16, 4, UA, kNone, true, true, false, PixelMode::RGBA, 0},
+    {"rgba_associated_separate_planes_tiled", PHOTOMETRIC_RGB, 8, 4, AA, COMPRESSION_LZW, true, true, false,
+     PixelMode::RGBA, 0},
+    {"grey_alpha_separate_planes", PHOTOMETRIC_MINISBLACK, 8, 2, UA, COMPRESSION_PACKBITS, false, true, false,
+     PixelMode::LA, 0},
+    {"cmyk_16bit_separate_planes_tiled", PHOTOMETRIC_SEPARATED, 16, 4, kNoExtra, kNone, true, true, false,
+     PixelMode::CMYK, 0},
     {"cmyk", PHOTOMETRIC_SEPARATED, 8, 4, kNoExtra, COMPRESSION_LZW, false, false, false, PixelMode::CMYK, 0},
     {"ycbcr_jpeg", PHOTOMETRIC_YCBCR, 8, 3, kNoExtra, COMPRESSION_JPEG, false, false, false, PixelMode::RGB, 12},
 };
@@ -745,6 +752,194 @@ TEST(TiffCodec, GreyWithAlphaKeepsItsAlpha) {
     EXPECT_EQ(pil[0].rgba, rgba);
 }
 
+// ---- separate planes and tiles by sample --------------------------------------------
+
+// A picture whose samples `sample(x, y, s)` gives, written by libtiff in
+// contiguous or separate planes, in strips of 8 rows or in tiles.
+struct SampleLayout {
+    std::uint16_t photometric;
+    std::uint16_t bits;
+    std::uint16_t samples;
+    int extra;  // kind of the one extra sample, or kNoExtra
+    bool separatePlanes;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::uint32_t tileWidth = 0;  // 0: strips
+    std::uint32_t tileHeight = 0;
+};
+
+using SampleAt = std::function<unsigned(std::uint32_t x, std::uint32_t y, int s)>;
+
+// `tile`: each tile's stored bytes as they are (a stream of the codec), for
+// every tile alike; else the samples, deflated by libtiff.
+Bytes sampleTiff(const SampleLayout& c, const SampleAt& sample, const Bytes& tile = {}) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("samples.tiff");
+    TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    if (!tif) return {};
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    if (c.extra != kNoExtra) {
+        const auto kind = static_cast<std::uint16_t>(c.extra);
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &kind);
+    }
+    const int planes = c.separatePlanes ? c.samples : 1;
+    const int perPlane = c.separatePlanes ? 1 : c.samples;
+    bool ok = true;
+    if (c.tileWidth > 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, c.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, c.tileHeight);
+        const auto rowBytes = static_cast<std::size_t>(TIFFTileRowSize(tif));
+        Bytes buffer(static_cast<std::size_t>(TIFFTileSize(tif)));
+        for (std::uint32_t t = 0; t < TIFFNumberOfTiles(tif) && ok && !tile.empty(); ++t)
+            ok = TIFFWriteRawTile(tif, t, const_cast<std::uint8_t*>(tile.data()), static_cast<tmsize_t>(tile.size())) ==
+                 static_cast<tmsize_t>(tile.size());
+        for (int plane = 0; plane < planes && tile.empty(); ++plane)
+            for (std::uint32_t ty = 0; ty < c.height; ty += c.tileHeight)
+                for (std::uint32_t tx = 0; tx < c.width && ok; tx += c.tileWidth) {
+                    std::fill(buffer.begin(), buffer.end(), 0);
+                    for (std::uint32_t y = ty; y < std::min(ty + c.tileHeight, c.height); ++y)
+                        for (std::uint32_t x = tx; x < std::min(tx + c.tileWidth, c.width); ++x)
+                            for (int s = 0; s < perPlane; ++s)
+                                packSample(buffer.data() + (y - ty) * rowBytes,
+                                           static_cast<std::size_t>(x - tx) * perPlane + s, c.bits, sample(x, y, plane + s));
+                    ok = TIFFWriteTile(tif, buffer.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) >= 0;
+                }
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+        Bytes row(static_cast<std::size_t>(TIFFScanlineSize(tif)));
+        for (int plane = 0; plane < planes; ++plane)
+            for (std::uint32_t y = 0; y < c.height && ok; ++y) {
+                std::fill(row.begin(), row.end(), 0);
+                for (std::uint32_t x = 0; x < c.width; ++x)
+                    for (int s = 0; s < perPlane; ++s)
+                        packSample(row.data(), static_cast<std::size_t>(x) * perPlane + s, c.bits, sample(x, y, plane + s));
+                ok = TIFFWriteScanline(tif, row.data(), y, static_cast<std::uint16_t>(plane)) >= 0;
+            }
+    }
+    ok = ok && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    return ok ? readFile(path) : Bytes();
+}
+
+// Colour under alpha reads as stored, in separate planes as in contiguous
+// ones: a transparent pixel keeps its colour (Pillow, vips and ImageMagick
+// keep it too), low alpha takes nothing from the colour; associated alpha
+// is taken out as it is from contiguous pixels.
+TEST(TiffCodec, SeparatePlanesWithAlphaReadAsContiguousOnes) {
+    // Colour, then alpha.
+    const unsigned pixels[][4] = {{250, 20, 20, 0},   {250, 20, 20, 1},     {10, 200, 30, 5},
+                                  {3, 60, 90, 63},    {128, 64, 255, 128},  {40, 50, 60, 255}};
+    constexpr std::uint32_t width = 37, height = 23;
+    QTemporaryDir dir;
+    std::vector<std::string> pillowFiles;
+    std::vector<Picture> pillowCases;
+    for (const std::uint16_t bits : {8, 16})
+        for (const int kind : {UA, AA})
+            for (const bool tiled : {false, true}) {
+                SCOPED_TRACE(std::to_string(bits) + (kind == AA ? " associated" : " unassociated") +
+                             (tiled ? ", tiles" : ", strips"));
+                const auto pixelAt = [&](std::uint32_t x, std::uint32_t y) { return pixels[(x + 3 * y) % 6]; };
+                const SampleAt sample = [&](std::uint32_t x, std::uint32_t y, int s) {
+                    const unsigned* p = pixelAt(x, y);
+                    unsigned v = p[s];
+                    if (kind == AA && s < 3) v = v * p[3] / 255;
+                    return bits == 8 ? v : v << 8 | ((x * 37 + y) & 0xFF);
+                };
+                SampleLayout layout{PHOTOMETRIC_RGB, bits, 4, kind, false, width, height};
+                if (tiled) layout.tileWidth = layout.tileHeight = 16;
+                const Bytes contiguous = sampleTiff(layout, sample);
+                layout.separatePlanes = true;
+                const Bytes separate = sampleTiff(layout, sample);
+                ASSERT_FALSE(contiguous.empty());
+                ASSERT_FALSE(separate.empty());
+                const Picture expected = codec::decodeTiff(contiguous.data(), contiguous.size());
+                const Picture read = codec::decodeTiff(separate.data(), separate.size());
+                expectSamePicture(read, expected);
+                if (kind == UA) {
+                    for (std::uint32_t i = 0; i < 6; ++i)
+                        EXPECT_EQ(Bytes(read.row(0) + 4 * i, read.row(0) + 4 * i + 4),
+                                  Bytes(pixels[i % 6], pixels[i % 6] + 4))
+                            << "pixel " << i;
+                }
+                if (kind == UA && bits == 8) {
+                    pillowFiles.push_back(dir.filePath(tiled ? "tiles.tiff" : "strips.tiff").toStdString());
+                    ASSERT_TRUE(writeFile(QString::fromStdString(pillowFiles.back()), separate));
+                    pillowCases.push_back(read);
+                }
+            }
+    const std::vector<pil_bridge::PilPicture> pil = pil_bridge::pilRead(pillowFiles);
+    ASSERT_EQ(pil.size(), pillowCases.size());
+    for (std::size_t i = 0; i < pil.size(); ++i) EXPECT_EQ(pil[i].rgba, pillowCases[i].data) << pillowFiles[i];
+}
+
+// The deflate stream of `bytes` zero bytes.
+Bytes deflatedZeros(std::size_t bytes) {
+    const Bytes zeros(bytes, 0);
+    uLongf size = compressBound(static_cast<uLong>(bytes));
+    Bytes out(size);
+    if (compress2(out.data(), &size, zeros.data(), static_cast<uLong>(bytes), 9) != Z_OK) return {};
+    out.resize(size);
+    return out;
+}
+
+// All tiles of a page together decode to no more than the picture padded to
+// tiles of up to 1024 pixels a side, and as much again (16 MiB for small
+// pictures): tiles as tall or wide as that may be around a thin picture,
+// each a few bytes of deflate, are refused before any is decoded; real
+// files of such pictures, tiles of 256 or 1024, read as their strips do.
+TEST(TiffCodec, TilesDecodingFarMoreThanTheirPictureAreRefused) {
+    const struct {
+        const char* name;
+        SampleLayout layout;
+        bool refused;
+    } cases[] = {
+        // 256 tiles of 1 MiB (256 MiB) for a picture of 4 KiB.
+        {"thin, tall tiles", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 4096, 1, 16, 65536}, true},
+        {"tall, wide tiles", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 1, 4096, 65536, 16}, true},
+        // Through libtiff's RGBA reader, and three planes at each place.
+        {"CIELab, thin, tall tiles", {PHOTOMETRIC_CIELAB, 8, 3, kNoExtra, false, 4096, 1, 16, 16384}, true},
+        {"separate planes, thin, tall tiles", {PHOTOMETRIC_RGB, 8, 3, kNoExtra, true, 4096, 1, 16, 16384}, true},
+        {"thin, tiles of 256", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 4096, 1, 256, 256}, false},
+        {"thin, tiles of 1024", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 4096, 3, 1024, 1024}, false},
+        {"tall, tiles of 1024", {PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, false, 5, 4096, 1024, 1024}, false},
+        {"CIELab, thin, tiles of 1024", {PHOTOMETRIC_CIELAB, 8, 3, kNoExtra, false, 3000, 2, 1024, 1024}, false},
+        {"separate planes, thin, tiles of 512", {PHOTOMETRIC_RGB, 8, 3, kNoExtra, true, 1000, 3, 512, 512}, false},
+        {"one tile of 2048 around a small picture", {PHOTOMETRIC_RGB, 8, 3, kNoExtra, false, 1300, 1000, 2048, 2048},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SampleAt sample = [](std::uint32_t x, std::uint32_t y, int s) { return (x * 7 + y * 3 + s * 50) % 256; };
+        if (c.refused) {
+            QTemporaryDir dir;
+            const Bytes zeros = deflatedZeros(static_cast<std::size_t>(c.layout.tileWidth) * c.layout.tileHeight *
+                                              (c.layout.separatePlanes ? 1 : c.layout.samples));
+            const Bytes tiff = sampleTiff(c.layout, sample, zeros);
+            ASSERT_FALSE(tiff.empty());
+            try {
+                const Picture p = codec::decodeTiff(tiff.data(), tiff.size());
+                ADD_FAILURE() << "read as a " << p.width << " x " << p.height << " picture";
+            } catch (const PictureError& e) {
+                EXPECT_NE(std::string(e.what()).find("its tiles decode to"), std::string::npos) << e.what();
+            }
+            continue;
+        }
+        const Bytes tiled = sampleTiff(c.layout, sample);
+        SampleLayout stripped = c.layout;
+        stripped.tileWidth = stripped.tileHeight = 0;
+        const Bytes strips = sampleTiff(stripped, sample);
+        ASSERT_FALSE(tiled.empty());
+        ASSERT_FALSE(strips.empty());
+        expectSamePicture(codec::decodeTiff(tiled.data(), tiled.size()), codec::decodeTiff(strips.data(), strips.size()));
+    }
+}
+
 // ---- libtiff's RGBA reader, a band at a time ------------------------------------------
 
 struct BandCase {
@@ -759,12 +954,15 @@ struct BandCase {
     std::uint32_t width;
     std::uint32_t height;
     std::uint32_t rowsPerStrip;
+    std::uint32_t tileWidth = 0;  // tiles of this size instead of strips
+    std::uint32_t tileHeight = 0;
 };
 
 void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
-// Stored bytes of every strip made up from their place: any bytes are samples
-// of these layouts. LogLuv is written from floats through its own encoder.
+// Stored bytes of every strip or tile made up from their place: any bytes
+// are samples of these layouts. LogLuv is written from floats through its
+// own encoder.
 Bytes writeBandCase(const BandCase& c, const QString& path) {
     TIFF* tif = TIFFOpen(path.toLocal8Bit().constData(), "w");
     if (!tif) return {};
@@ -775,7 +973,12 @@ Bytes writeBandCase(const BandCase& c, const QString& path) {
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, c.photometric);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, c.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    if (c.tileWidth > 0) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, c.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, c.tileHeight);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
+    }
     if (c.photometric == PHOTOMETRIC_YCBCR) TIFFSetField(tif, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
     if (c.extras > 0) {
         std::vector<std::uint16_t> kinds(c.extras, EXTRASAMPLE_UNSPECIFIED);
@@ -789,6 +992,14 @@ Bytes writeBandCase(const BandCase& c, const QString& path) {
         for (std::uint32_t y = 0; y < c.height && ok; ++y) {
             for (std::size_t i = 0; i < row.size(); ++i) row[i] = 0.05f + ((i * 7 + y * 3) % 97) / 120.0f;
             ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+        }
+    } else if (c.tileWidth > 0) {
+        const auto size = static_cast<std::size_t>(TIFFTileSize(tif));
+        for (std::uint32_t t = 0; t < TIFFNumberOfTiles(tif) && ok; ++t) {
+            Bytes data(size);
+            for (std::size_t i = 0; i < size; ++i)
+                data[i] = static_cast<std::uint8_t>((i * 131 + t * 17 + i / 997) >> 2);
+            ok = TIFFWriteEncodedTile(tif, t, data.data(), static_cast<tmsize_t>(size)) >= 0;
         }
     } else {
         const std::uint32_t strips = TIFFNumberOfStrips(tif);
@@ -809,8 +1020,9 @@ Bytes writeBandCase(const BandCase& c, const QString& path) {
 class TiffThroughRgbaReader : public ::testing::TestWithParam<BandCase> {};
 
 // Large strips are read a band of rows at a time, small ones strip by strip,
-// and converted by libtiff's own routines: the picture is the one libtiff's
-// whole-picture reader gives.
+// tiles one at a time and converted a band of their rows at a time, by
+// libtiff's own routines: the picture is the one libtiff's whole-picture
+// reader gives.
 TEST_P(TiffThroughRgbaReader, ReadsWhatLibtiffsWholePictureReaderReads) {
     const BandCase& c = GetParam();
     QTemporaryDir dir;
@@ -843,16 +1055,29 @@ const BandCase kBandCases[] = {
      500},
     {"cmyk_1extra_one_strip", PHOTOMETRIC_SEPARATED, 8, 5, 1, EXTRASAMPLE_ASSOCALPHA, false, COMPRESSION_ADOBE_DEFLATE,
      1000, 900, 900},
-    {"rgba16_planes_one_strip", PHOTOMETRIC_RGB, 16, 4, 1, EXTRASAMPLE_UNASSALPHA, true, COMPRESSION_LZW, 700, 800,
-     800},
-    {"grey_alpha_planes_one_strip", PHOTOMETRIC_MINISBLACK, 8, 2, 1, EXTRASAMPLE_UNASSALPHA, true,
+    // Separate planes of layouts that are not read sample by sample.
+    {"rgb16_5extra_planes_one_strip", PHOTOMETRIC_RGB, 16, 8, 5, EXTRASAMPLE_UNASSALPHA, true, COMPRESSION_LZW, 700,
+     800, 800},
+    {"grey_extra_planes_one_strip", PHOTOMETRIC_MINISBLACK, 8, 2, 1, EXTRASAMPLE_UNSPECIFIED, true,
      COMPRESSION_PACKBITS, 1500, 1500, 1500},
     {"logluv_one_strip", PHOTOMETRIC_LOGLUV, 16, 3, 0, 0, false, COMPRESSION_SGILOG, 1400, 1100, 1100},
     // Small strips, each read whole.
     {"cielab_strips", PHOTOMETRIC_CIELAB, 8, 3, 0, 0, false, COMPRESSION_PACKBITS, 600, 401, 64},
-    {"rgb_planes_strips", PHOTOMETRIC_RGB, 8, 3, 0, 0, true, COMPRESSION_NONE, 301, 203, 16},
+    {"rgb_2extra_planes_strips", PHOTOMETRIC_RGB, 8, 5, 2, EXTRASAMPLE_ASSOCALPHA, true, COMPRESSION_NONE, 301, 203,
+     16},
     // Subsampled YCbCr: whole strips only, of whole pairs of rows, several bands each.
     {"ycbcr_subsampled", PHOTOMETRIC_YCBCR, 8, 3, 0, 0, false, COMPRESSION_NONE, 4001, 1201, 600},
+    // Tiles, cut at the right and the bottom: tall ones, ones of more than
+    // one band of rows, subsampled YCbCr (bands of whole pairs of rows, an
+    // odd last row), separate planes.
+    {"cielab_tall_tiles", PHOTOMETRIC_CIELAB, 8, 3, 0, 0, false, COMPRESSION_LZW, 600, 401, 0, 16, 416},
+    {"cmyk_1extra_large_tiles", PHOTOMETRIC_SEPARATED, 8, 5, 1, EXTRASAMPLE_UNASSALPHA, false,
+     COMPRESSION_ADOBE_DEFLATE, 1000, 1100, 0, 1024, 1040},
+    {"ycbcr_subsampled_tiles", PHOTOMETRIC_YCBCR, 8, 3, 0, 0, false, COMPRESSION_NONE, 1501, 1101, 0, 1024, 1040},
+    {"rgb16_5extra_planes_tiles", PHOTOMETRIC_RGB, 16, 8, 5, EXTRASAMPLE_ASSOCALPHA, true, COMPRESSION_LZW, 300, 200,
+     0, 64, 208},
+    {"grey_extra_planes_tiles", PHOTOMETRIC_MINISBLACK, 8, 2, 1, EXTRASAMPLE_UNSPECIFIED, true, COMPRESSION_NONE, 100,
+     50, 0, 32, 32},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffThroughRgbaReader, ::testing::ValuesIn(kBandCases),
@@ -952,14 +1177,19 @@ struct ClaimCase {
     std::uint16_t sampleFormat;
     int extra;  // kind of the first extra sample, or kNoExtra
     bool separatePlanes;
-    std::uint32_t rowsPerStrip;  // 0: tiles of 256 x 256
+    std::uint32_t rowsPerStrip;  // 0: tiles, of 256 x 256 unless given below
     PixelMode mode;              // what the reader makes of it
     std::uint16_t compression = COMPRESSION_LZW;
     std::uint16_t extras = 1;  // extra samples, when there is a first one
     std::uint32_t side = kClaimedSide;
     bool real = false;
     std::size_t codecBytes = 0;  // what libtiff's codec itself takes beside the picture
+    std::uint32_t tileWidth = 256;
+    std::uint32_t tileHeight = 256;  // 0: as high as the picture
+    std::uint32_t height = 0;        // 0: as high as wide
 };
+
+std::uint32_t claimHeight(const ClaimCase& c) { return c.height ? c.height : c.side; }
 
 void PrintTo(const ClaimCase& c, std::ostream* os) { *os << c.name; }
 
@@ -983,7 +1213,7 @@ Bytes realJpegStream(std::uint32_t side) {
 
 void setClaimLayout(TIFF* tif, const ClaimCase& c, std::uint16_t compression) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, c.side);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, c.side);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, claimHeight(c));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, c.bits);
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, c.samples);
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.sampleFormat);
@@ -998,8 +1228,8 @@ void setClaimLayout(TIFF* tif, const ClaimCase& c, std::uint16_t compression) {
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, c.extras, kinds.data());
     }
     if (c.rowsPerStrip == 0) {
-        TIFFSetField(tif, TIFFTAG_TILEWIDTH, 256);
-        TIFFSetField(tif, TIFFTAG_TILELENGTH, 256);
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, c.tileWidth);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, c.tileHeight ? c.tileHeight : (claimHeight(c) + 15) / 16 * 16);
     } else {
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, c.rowsPerStrip);
     }
@@ -1055,21 +1285,42 @@ Bytes realTiff(const ClaimCase& c) {
     const int planes = c.separatePlanes ? c.samples : 1;
     const int perPlane = c.separatePlanes ? 1 : c.samples;
     const std::size_t sampleBytes = logLuv ? 4 : c.bits / 8;
-    Bytes row(static_cast<std::size_t>(c.side) * perPlane * sampleBytes);
-    bool ok = true;
-    for (int plane = 0; plane < planes && ok; ++plane)
-        for (std::uint32_t y = 0; y < c.side && ok; ++y) {
-            for (std::uint32_t x = 0; x < c.side; ++x)
-                for (int s = 0; s < perPlane; ++s) {
-                    const unsigned v = x * (plane + s + 1) + y * 2;
-                    std::uint8_t* at = row.data() + (static_cast<std::size_t>(x) * perPlane + s) * sampleBytes;
-                    if (logLuv) {
-                        const float f = 0.1f + static_cast<float>(v % 1000) / 1250.0f;
-                        std::memcpy(at, &f, 4);
-                    } else {
-                        packSample(at, 0, c.bits, c.bits == 16 ? v * 16 % 65536 : v % 256);
-                    }
+    // Pixels [x, x + count) of row y of `plane` at `out`.
+    auto fill = [&](std::uint8_t* out, std::uint32_t x0, std::uint32_t count, std::uint32_t y, int plane) {
+        for (std::uint32_t x = x0; x < x0 + count; ++x)
+            for (int s = 0; s < perPlane; ++s) {
+                const unsigned v = x * (plane + s + 1) + y * 2;
+                std::uint8_t* at = out + (static_cast<std::size_t>(x - x0) * perPlane + s) * sampleBytes;
+                if (logLuv) {
+                    const float f = 0.1f + static_cast<float>(v % 1000) / 1250.0f;
+                    std::memcpy(at, &f, 4);
+                } else {
+                    packSample(at, 0, c.bits, c.bits == 16 ? v * 16 % 65536 : v % 256);
                 }
+            }
+    };
+    bool ok = true;
+    const std::uint32_t height = claimHeight(c);
+    if (c.rowsPerStrip == 0) {
+        std::uint32_t tileWidth = 0, tileHeight = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight);
+        const auto rowBytes = static_cast<std::size_t>(TIFFTileRowSize(tif));
+        Bytes tile(static_cast<std::size_t>(TIFFTileSize(tif)));
+        for (int plane = 0; plane < planes && ok; ++plane)
+            for (std::uint32_t ty = 0; ty < height && ok; ty += tileHeight)
+                for (std::uint32_t tx = 0; tx < c.side && ok; tx += tileWidth) {
+                    std::fill(tile.begin(), tile.end(), 0);
+                    for (std::uint32_t y = ty; y < std::min(ty + tileHeight, height); ++y)
+                        fill(tile.data() + (y - ty) * rowBytes, tx, std::min(tileWidth, c.side - tx), y, plane);
+                    ok = TIFFWriteTile(tif, tile.data(), tx, ty, 0, static_cast<std::uint16_t>(plane)) >= 0;
+                }
+        return closeAndRead(tif, ok, path, compression);
+    }
+    Bytes row(static_cast<std::size_t>(c.side) * perPlane * sampleBytes);
+    for (int plane = 0; plane < planes && ok; ++plane)
+        for (std::uint32_t y = 0; y < height && ok; ++y) {
+            fill(row.data(), 0, c.side, y, plane);
             ok = TIFFWriteScanline(tif, row.data(), y, static_cast<std::uint16_t>(plane)) >= 0;
         }
     return closeAndRead(tif, ok, path, compression);
@@ -1166,7 +1417,7 @@ TEST_P(TiffClaims, FailAtTheFirstStripWithinThePicturePlusEightMiB) {
     ASSERT_FALSE(tiff.empty());
     ASSERT_LT(tiff.size(), 16384u);
     const std::size_t bound =
-        std::size_t{c.side} * c.side * bytesPerPixel(c.mode) + (std::size_t{8} << 20) + c.codecBytes;
+        std::size_t{c.side} * claimHeight(c) * bytesPerPixel(c.mode) + (std::size_t{8} << 20) + c.codecBytes;
     const ChildRead claimed = readInFreshProcess(tiff, bound, false);
     EXPECT_EQ(claimed.outcome, "");
     if (!c.real) return;
@@ -1206,6 +1457,16 @@ const ClaimCase kClaimCases[] = {
     // Old-style JPEG decodes whole strips only: one strip of 1.5 bytes a pixel beside the picture.
     {"old_style_jpeg", PHOTOMETRIC_YCBCR, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, false, kRealSide, PixelMode::RGB,
      COMPRESSION_OJPEG, 0, kRealSide, true, std::size_t{kRealSide} * kRealSide * 3 / 2},
+    // Tiles 16 pixels wide and as high as the picture: libtiff's RGBA
+    // reader would convert a whole row of them, the picture again as RGBA.
+    {"cielab_tall_tiles", PHOTOMETRIC_CIELAB, 8, 3, SAMPLEFORMAT_UINT, kNoExtra, false, 0, PixelMode::RGB,
+     COMPRESSION_LZW, 0, kRealSide, true, 0, 16, 0},
+    {"rgb_16bit_5_extra_tall_tiles", PHOTOMETRIC_RGB, 16, 8, SAMPLEFORMAT_UINT, UA, false, 0, PixelMode::RGBA,
+     COMPRESSION_LZW, 5, kRealSide, true, 0, 16, 0},
+    {"cmyk_1_extra_tall_tiles", PHOTOMETRIC_SEPARATED, 8, 5, SAMPLEFORMAT_UINT, UA, false, 0, PixelMode::RGBA,
+     COMPRESSION_LZW, 1, kRealSide, true, 0, 16, 0},
+    {"rgba_16bit_separate_planes_tall_tiles", PHOTOMETRIC_RGB, 16, 4, SAMPLEFORMAT_UINT, UA, true, 0,
+     PixelMode::RGBA, COMPRESSION_LZW, 1, kRealSide, true, 0, 16, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffClaims, ::testing::ValuesIn(kClaimCases),
@@ -1291,6 +1552,10 @@ TEST(TiffCodec, PixelsOfManySamplesReadUnlessARowOrTilePassesThePicture) {
         {{"tiles", PHOTOMETRIC_RGB, 16, 200, SAMPLEFORMAT_UINT, UA, false, 0, PixelMode::RGBA, COMPRESSION_LZW, 197,
           256},
          "a tile of 26214400 bytes is larger than the picture"},
+        // A row of one plane (8 MB) would pass: the row of all four counts.
+        {{"rows of separate planes", PHOTOMETRIC_RGB, 16, 4, SAMPLEFORMAT_UINT, UA, true, 1, PixelMode::RGBA,
+          COMPRESSION_LZW, 1, 4000000, false, 0, 256, 256, 1},
+         "a row of 32000000 bytes is larger than the picture"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.layout.name);

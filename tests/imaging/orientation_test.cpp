@@ -55,10 +55,12 @@ Bytes jpegWithExif(const Bytes& exif) {
     return testsupport::libjpegFile(job);
 }
 
-// A TIFF by libtiff tagged with `orientation` (none when 0); planar files are
-// read through libtiff's RGBA reader, the others sample by sample.
-Bytes tiffWithOrientation(const std::string& path, unsigned orientation, bool bigEndian, bool planar) {
-    TIFF* tif = TIFFOpen(path.c_str(), bigEndian ? "wb" : "wl");
+// A TIFF by libtiff tagged with `orientation` (none when 0), of contiguous
+// or separate planes; with `bigTiff` a BigTIFF (8-byte counts and offsets).
+Bytes tiffWithOrientation(const std::string& path, unsigned orientation, bool bigEndian, bool planar,
+                          bool bigTiff = false) {
+    const std::string mode = std::string("w") + (bigTiff ? "8" : "") + (bigEndian ? "b" : "l");
+    TIFF* tif = TIFFOpen(path.c_str(), mode.c_str());
     if (!tif) return {};
     bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth) && TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight) &&
               TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3) && TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8) &&
@@ -122,7 +124,7 @@ TEST(Orientation, JpegAndTiffOfEveryOrientationReadAsTheCommonLibraryShowsThem) 
     ASSERT_TRUE(dir.isValid());
     std::vector<TaggedFile> files;
     // 0: no tag at all. Odd orientations in big-endian byte order, and as
-    // planar TIFF files, which go through libtiff's RGBA reader.
+    // planar TIFF files.
     for (unsigned o = 0; o <= 8; ++o) {
         const bool odd = o % 2 == 1;
         const std::string name = "tagged_" + std::to_string(o);
@@ -132,6 +134,51 @@ TEST(Orientation, JpegAndTiffOfEveryOrientationReadAsTheCommonLibraryShowsThem) 
     }
     expectReadAsTheCommonLibraryShowsThem(files, dir);
     EXPECT_EQ(decodePicture(files[2 * 6].bytes).width, kHeight);  // tagged 6: upright, portrait
+}
+
+// A BigTIFF directory entry holds its count and value in 8 bytes each:
+// the tag is read there, in either byte order, and turns the picture; the
+// probe gives the upright size.
+TEST(Orientation, BigTiffOfEitherByteOrderIsTurned) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        unsigned orientation;
+        bool bigEndian;
+    } cases[] = {{6, false}, {3, true}, {8, true}, {2, false}};
+    // Pillow 9 reads no big-endian BigTIFF: the expected picture is the
+    // stored one turned as EveryPixelModeTurns checks against the tag.
+    for (const auto& c : cases) {
+        const std::string name = "bigtiff_" + std::to_string(c.orientation) + (c.bigEndian ? "_big_endian" : "");
+        SCOPED_TRACE(name);
+        const std::string path = QDir(dir.path()).filePath(QString::fromStdString(name + ".tif")).toStdString();
+        const Bytes file = tiffWithOrientation(path, c.orientation, c.bigEndian, false, true);
+        ASSERT_GT(file.size(), 3u);
+        ASSERT_EQ(file[2] + file[3], 43) << "BigTIFF";
+        Picture upright = lopsidedPicture();
+        turnUpright(upright, static_cast<int>(c.orientation));
+        const Picture read = decodePicture(file);
+        EXPECT_EQ(read.width, upright.width);
+        EXPECT_EQ(read.data, upright.data);
+        for (const PictureInfo& info : {probePicture(file.data(), file.size()), probePictureFile(path)}) {
+            EXPECT_EQ(info.width, upright.width);
+            EXPECT_EQ(info.height, upright.height);
+        }
+    }
+    // The shared BigTIFF samples (30 x 20, tagged 6 and 3) read upright too.
+    int samples = 0;
+    for (const format_variants::Variant& v : format_variants::allVariants()) {
+        if (v.name.rfind("tiff_bigtiff_orientation", 0) != 0) continue;
+        SCOPED_TRACE(v.name);
+        ++samples;
+        const bool quarter = v.name.find("orientation_6") != std::string::npos;
+        const Picture read = decodePicture(v.bytes);
+        EXPECT_EQ(read.width, quarter ? 20 : 30);
+        const PictureInfo info = probePicture(v.bytes.data(), v.bytes.size());
+        EXPECT_EQ(info.width, read.width);
+        EXPECT_EQ(info.height, read.height);
+    }
+    EXPECT_EQ(samples, 2);
 }
 
 TEST(Orientation, PngAndWebpExifChunksTurnThePicture) {

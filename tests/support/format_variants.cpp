@@ -614,6 +614,11 @@ std::vector<Variant> libraryVariants() {
     TiffPage rgb16;
     rgb16.bits = 16;
     tiff("tiff_bigtiff_rgb16", {rgb16, grey}, "w8");
+    TiffPage bigTurned;
+    bigTurned.orientation = ORIENTATION_RIGHTTOP;
+    tiff("tiff_bigtiff_orientation_6", {bigTurned}, "w8l");
+    bigTurned.orientation = ORIENTATION_BOTRIGHT;
+    tiff("tiff_bigtiff_orientation_3_big_endian", {bigTurned}, "w8b");
     TiffPage turned;
     turned.orientation = ORIENTATION_LEFTBOT;
     tiff("tiff_orientation_8_big_endian", {turned}, "wb");
