@@ -923,6 +923,43 @@ StoredRows storedRows(const Picture& picture) {
 
 }  // namespace
 
+// Separate planes went through libtiff's RGBA reader, which gives RGB or
+// RGBA, before they were read sample by sample. Where that reader can read
+// them, CMYK, palette and grey planes stay with it, so that they convert to
+// every format they converted to; grey and alpha is read sample by sample,
+// which keeps the colour under transparency, and widened to RGBA.
+bool keepsRgbaReader(TIFF* tif, const TiffLayout& l, PixelMode mode) {
+    if (l.planar != PLANARCONFIG_SEPARATE || mode == PixelMode::RGB || mode == PixelMode::RGBA ||
+        mode == PixelMode::LA || wideGreyMode(l))
+        return false;
+    char why[1024];
+    TIFFRGBAImage image{};
+    if (!TIFFRGBAImageOK(tif, why) || !TIFFRGBAImageBegin(&image, tif, 0, why)) return false;
+    TIFFRGBAImageEnd(&image);
+    return true;
+}
+
+// The mode a page is read into sample by sample, or nothing for the RGBA reader.
+std::optional<PixelMode> readingMode(TIFF* tif, const TiffLayout& l) {
+    const std::optional<PixelMode> mode = nativeMode(l);
+    if (mode && keepsRgbaReader(tif, l, *mode)) return std::nullopt;
+    return mode;
+}
+
+// Grey and alpha to RGBA in place, from the last pixel back.
+void widenGreyAlpha(Picture& picture) {
+    const std::size_t pixels = static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height);
+    picture.data.resize(pixels * 4);
+    std::uint8_t* const data = picture.data.data();
+    for (std::size_t i = pixels; i-- > 0;) {
+        const std::uint8_t grey = data[2 * i];
+        const std::uint8_t alpha = data[2 * i + 1];
+        data[4 * i] = data[4 * i + 1] = data[4 * i + 2] = grey;
+        data[4 * i + 3] = alpha;
+    }
+    picture.mode = PixelMode::RGBA;
+}
+
 Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
     TiffMemory memory;
     memory.input = data;
@@ -945,7 +982,7 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
             throw readFailure(memory, "cannot convert YCbCr");
         layout.photometric = PHOTOMETRIC_RGB;
     }
-    const std::optional<PixelMode> mode = nativeMode(layout);
+    const std::optional<PixelMode> mode = readingMode(tif.get(), layout);
     // Separate planes are read together: those of the mode's bands, or up
     // to four through libtiff's RGBA reader.
     const std::uint64_t planes = layout.planar != PLANARCONFIG_SEPARATE ? 1
@@ -960,6 +997,7 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
         checkDecodeUnit(TIFFScanlineSize64(tif.get()) * planes, budget, "a row");
     }
     Picture picture = mode ? readNative(tif.get(), layout, *mode, memory) : readThroughRgba(tif.get(), layout, memory);
+    if (layout.planar == PLANARCONFIG_SEPARATE && picture.mode == PixelMode::LA) widenGreyAlpha(picture);
     picture.iccProfile = readIccProfile(tif.get());
     return picture;
 }

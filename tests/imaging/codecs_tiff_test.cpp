@@ -167,6 +167,7 @@ Picture expectedPicture(const TiffCase& c) {
     const bool inverted = c.photometric == PHOTOMETRIC_MINISWHITE;
     const bool alpha = c.expected == PixelMode::LA || c.expected == PixelMode::RGBA;
     const int colours = bandCount(c.expected) - (alpha ? 1 : 0);
+    const bool greyAsColour = colours == 3 && c.samples - (alpha ? 1 : 0) == 1;
     for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
             const std::size_t i = static_cast<std::size_t>(y) * kWidth + x;
@@ -182,7 +183,7 @@ Picture expectedPicture(const TiffCase& c) {
             std::uint8_t* px = p.data.data() + i * bytesPerPixel(c.expected);
             const unsigned a = alpha ? to8(storedSample(c, x, y, c.samples - 1), c.bits) : 255;
             for (int ch = 0; ch < colours; ++ch) {
-                unsigned v = to8(storedSample(c, x, y, ch), c.bits);
+                unsigned v = to8(storedSample(c, x, y, greyAsColour ? 0 : ch), c.bits);
                 if (c.extra == EXTRASAMPLE_ASSOCALPHA) v = a == 0 ? 0 : std::min(255u, v * 255 / a);
                 px[ch] = static_cast<std::uint8_t>(inverted ? 255 - v : v);
             }
@@ -255,8 +256,11 @@ const TiffCase kTiffCases[] = {
     {"rgba_16bit_separate_planes_tiled", PHOTOMETRIC_RGB, 16, 4, UA, kNone, true, true, false, PixelMode::RGBA, 0},
     {"rgba_associated_separate_planes_tiled", PHOTOMETRIC_RGB, 8, 4, AA, COMPRESSION_LZW, true, true, false,
      PixelMode::RGBA, 0},
+    // Separate grey and alpha planes came out of libtiff's RGBA reader as RGBA, and still do.
     {"grey_alpha_separate_planes", PHOTOMETRIC_MINISBLACK, 8, 2, UA, COMPRESSION_PACKBITS, false, true, false,
-     PixelMode::LA, 0},
+     PixelMode::RGBA, 0},
+    {"grey_alpha_16bit_separate_planes_tiled", PHOTOMETRIC_MINISBLACK, 16, 2, UA, kNone, true, true, false,
+     PixelMode::RGBA, 0},
     {"cmyk_16bit_separate_planes_tiled", PHOTOMETRIC_SEPARATED, 16, 4, kNoExtra, kNone, true, true, false,
      PixelMode::CMYK, 0},
     {"cmyk", PHOTOMETRIC_SEPARATED, 8, 4, kNoExtra, COMPRESSION_LZW, false, false, false, PixelMode::CMYK, 0},
@@ -265,6 +269,30 @@ const TiffCase kTiffCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, TiffReading, ::testing::ValuesIn(kTiffCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Separate planes of other modes are read as they always were, through
+// libtiff's RGBA reader, so they keep converting to every format they did:
+// CMYK, palette and grey as RGB. 16-bit CMYK, which that reader cannot read,
+// is read as it is stored.
+TEST(TiffCodec, SeparatePlanesOfOtherModesKeepTheModeTheyHad) {
+    const struct {
+        TiffCase layout;
+        const char* mode;
+    } cases[] = {
+        {{"cmyk", PHOTOMETRIC_SEPARATED, 8, 4, kNoExtra, COMPRESSION_LZW, false, true, false, PixelMode::RGB, 0}, "RGB"},
+        {{"palette", PHOTOMETRIC_PALETTE, 8, 1, kNoExtra, kNone, true, true, false, PixelMode::RGB, 0}, "RGB"},
+        {{"grey", PHOTOMETRIC_MINISBLACK, 8, 1, kNoExtra, kNone, false, true, false, PixelMode::RGB, 0}, "RGB"},
+        {{"grey_16bit", PHOTOMETRIC_MINISBLACK, 16, 1, kNoExtra, kNone, false, true, false, PixelMode::RGB, 0}, "RGB"},
+        {{"cmyk_16bit", PHOTOMETRIC_SEPARATED, 16, 4, kNoExtra, kNone, false, true, false, PixelMode::CMYK, 0},
+         "CMYK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout.name);
+        const Bytes tiff = writeWithLibtiff(c.layout, 1);
+        ASSERT_FALSE(tiff.empty());
+        EXPECT_STREQ(imaging::modeName(codec::decodeTiff(tiff.data(), tiff.size()).mode), c.mode);
+    }
+}
 
 TEST(TiffCodec, WritesOneStripPerSixtyFourKilobytesUncompressed) {
     const Picture rgb = makePicture(PixelMode::RGB, 300, 200);  // 900 bytes a row: 72 rows a strip
