@@ -180,8 +180,8 @@ Bytes ringedPng(const RingSource& s, bool keyed = true) {
                 rows.push_back(static_cast<std::uint8_t>(v >> 8));
                 rows.push_back(static_cast<std::uint8_t>(v));
             }
-    return format_variants::pngWithColourKey(kWidth, kHeight, 16, s.rgb, rows, keyed ? s.key : std::vector<std::uint16_t>{},
-                                             s.interlaced);
+    const std::vector<std::uint16_t> key = keyed ? s.key : std::vector<std::uint16_t>{};
+    return format_variants::pngWithColourKey(kWidth, kHeight, 16, s.rgb, rows, key, s.interlaced);
 }
 
 // Transparent on the key's pixels only, opaque elsewhere.
@@ -219,7 +219,9 @@ Bytes channelsOf(const Bytes& rgba, bool alpha) {
     return out;
 }
 
-Bytes alphaByLibpng(const std::string& path) { return channelsOf(rgbaByLibpng(testsupport::readBytes(path)).rgba, true); }
+Bytes alphaByLibpng(const std::string& path) {
+    return channelsOf(rgbaByLibpng(testsupport::readBytes(path)).rgba, true);
+}
 
 // The mask's alpha at each size a test needs, resampled by the common library.
 std::map<std::pair<int, int>, Bytes> keyMasks(const QTemporaryDir& dir, const std::vector<std::pair<int, int>>& sizes) {
@@ -232,7 +234,8 @@ std::map<std::pair<int, int>, Bytes> keyMasks(const QTemporaryDir& dir, const st
     std::map<std::pair<int, int>, Bytes> masks{{{kWidth, kHeight}, alphaByLibpng(mask)}};
     for (std::size_t i = 0; i < sizes.size(); ++i) masks[sizes[i]] = alphaByLibpng(jobs[i].target);
     for (const auto& [size, alpha] : masks)
-        if (alpha.size() != static_cast<std::size_t>(size.first * size.second)) throw std::runtime_error("mask not read");
+        if (alpha.size() != static_cast<std::size_t>(size.first * size.second))
+            throw std::runtime_error("mask not read");
     return masks;
 }
 
