@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/sample_pictures.h"
+#include "imaging/key_mask.h"
 #include "imaging/picture.h"
 
 using namespace imaging;
@@ -43,6 +44,7 @@ void checkConsistent(const Picture& p, const std::string& where) {
     if (p.mode == PixelMode::Bilevel)
         for (std::uint8_t v : p.data)
             if (v != 0 && v != 255) fault(where + ": mode 1 sample not 0 or 255");
+    if (!p.keyMask.empty() && !hasKeyMask(p)) fault(where + ": a key mask without an RGB key or of another size");
 }
 
 // The probe reads what the decoder reads, from the header alone.
@@ -99,7 +101,8 @@ std::vector<std::uint8_t> clippedTo16Bits(const Picture& p) {
 // mode, or, where it stores a mode in another's form (grey as a palette, a
 // black-and-white palette as bi-level ...), the same colours; 32-bit integer
 // grey comes back from PNG and ICO clipped to 16 bits. BMP and TIFF drop
-// palette alpha.
+// palette alpha. A key that stands for only some pixels of its colour comes
+// back from PNG and ICO as alpha on those.
 void checkReadsBack(const Picture& original, const std::string& format, const std::vector<std::uint8_t>& encoded) {
     Picture back;
     try {
@@ -110,7 +113,8 @@ void checkReadsBack(const Picture& original, const std::string& format, const st
     checkConsistent(back, format + " read back");
     if (back.width != original.width || back.height != original.height)
         fault(format + " changed the size of a " + describe(original) + " picture to " + describe(back));
-    if (format == "png" && back.colourKey != original.colourKey)
+    const bool keyAsAlpha = hasKeyMask(original) && (format == "png" || format == "ico");
+    if (format == "png" && back.colourKey != (keyAsAlpha ? std::vector<std::uint16_t>{} : original.colourKey))
         fault("png did not keep the colour key of a " + describe(original) + " picture");
     if (back.mode == original.mode && original.mode != PixelMode::P) {
         if (rawPixelBytes(back) != rawPixelBytes(original))
@@ -128,6 +132,9 @@ void checkReadsBack(const Picture& original, const std::string& format, const st
     const std::vector<std::uint8_t> b = sample_pictures::toRgba(back);
     if ((format == "bmp" || format == "tiff") && original.mode == PixelMode::P)
         for (std::size_t i = 3; i < a.size(); i += 4) a[i] = 255;
+    if (keyAsAlpha)
+        for (std::size_t i = 0; 4 * i < a.size(); ++i)
+            if (keyMaskedTransparent(original, i)) a[4 * i + 3] = 0;
     if (a != b) fault(format + " changed the colours of a " + describe(original) + " picture");
 }
 

@@ -91,6 +91,7 @@ Picture decodeIco(const std::uint8_t* data, std::size_t size) {
         // entry, so an icon converts without it there and here alike.
         Picture picture = decodePng(p, best.length);
         picture.colourKey.clear();
+        picture.keyMask.clear();
         return picture;
     }
     return decodeDib(p, best.length, true);

@@ -25,6 +25,7 @@
 #include "imaging/codecs.h"
 #include "imaging/codec_png_deflate.h"
 #include "imaging/icc_profile.h"
+#include "imaging/key_mask.h"
 
 namespace imaging::codec {
 
@@ -58,17 +59,19 @@ struct PngReader {
     int transparencyCount;
     png_color_16 key;  // tRNS of a grey or RGB picture, as stored
     bool hasKey;
-    // 16-bit RGB with a key: either its samples are cut to 8 bits here while
-    // the pixels at the key and those that only share its high bytes are
-    // noted, or libpng turns the key into alpha on the full samples.
-    bool keyAsAlpha;
+    // 16-bit RGB with a key: its samples are cut to 8 bits here, the pixels
+    // that are the key in full are marked in `keyMask` and it is noted
+    // whether any other colour shares the key's high bytes.
     bool keyExact;
     bool keyNear;
+    std::uint8_t* keyMask;
+    bool interlaced;
     png_unknown_chunkp unknown;  // iCCP, kept raw
     int unknownCount;
     // Set before the pixels are read.
     std::size_t expectedRowBytes;
     png_bytepp rows;
+    png_uint_32 rowY;  // the picture's row being read
 };
 
 struct PngReaderDeleter {
@@ -112,6 +115,7 @@ void readPngHeader(PngReader* r) {
     r->height = png_get_image_height(r->png, r->info);
     r->bitDepth = png_get_bit_depth(r->png, r->info);
     r->colorType = png_get_color_type(r->png, r->info);
+    r->interlaced = png_get_interlace_type(r->png, r->info) != PNG_INTERLACE_NONE;
     if (png_get_valid(r->png, r->info, PNG_INFO_PLTE)) png_get_PLTE(r->png, r->info, &r->palette, &r->paletteCount);
     if (png_get_valid(r->png, r->info, PNG_INFO_tRNS)) {
         png_color_16p key = nullptr;
@@ -129,18 +133,24 @@ bool keyedRgb16(const PngReader& r) {
 }
 
 // Keeps the high byte of each 16-bit RGB sample, as png_set_strip_16 does,
-// and notes how the pixels compare with the key on the full samples.
+// marks the pixels that are the key on the full samples and notes whether
+// others share its high bytes. A pass of an interlaced file holds every few
+// pixels of the row.
 void cutKeyedRow(png_structp png, png_row_infop row, png_bytep data) {
     auto* r = static_cast<PngReader*>(png_get_user_transform_ptr(png));
     const png_color_16& k = r->key;
+    const int pass = r->interlaced ? png_get_current_pass_number(png) : 0;
+    const std::size_t rowStart = static_cast<std::size_t>(r->rowY) * r->width;
     for (png_uint_32 x = 0; x < row->width; ++x) {
         const png_bytep p = data + 6 * static_cast<std::size_t>(x);
         const png_byte red = p[0], green = p[2], blue = p[4];
         if (red == k.red >> 8 && green == k.green >> 8 && blue == k.blue >> 8) {
-            if (((p[1] ^ k.red) | (p[3] ^ k.green) | (p[5] ^ k.blue)) & 0xFF)
+            if (((p[1] ^ k.red) | (p[3] ^ k.green) | (p[5] ^ k.blue)) & 0xFF) {
                 r->keyNear = true;
-            else
+            } else {
                 r->keyExact = true;
+                setKeyMaskBit(r->keyMask, rowStart + (r->interlaced ? PNG_COL_FROM_PASS_COL(x, pass) : x));
+            }
         }
         png_bytep out = data + 3 * static_cast<std::size_t>(x);  // never ahead of p
         out[0] = red;
@@ -153,19 +163,19 @@ void readPngPixels(PngReader* r) {
     png_structp png = r->png;
     if (r->colorType == PNG_COLOR_TYPE_GRAY && r->bitDepth < 8) png_set_expand_gray_1_2_4_to_8(png);  // scaled
     if (r->colorType == PNG_COLOR_TYPE_PALETTE && r->bitDepth < 8) png_set_packing(png);  // one index a byte
-    if (r->keyAsAlpha) {
-        png_set_tRNS_to_alpha(png);  // compares the full samples, before they are cut
-        png_set_strip_16(png);
-    } else if (keyedRgb16(*r)) {
+    if (keyedRgb16(*r)) {
         png_set_read_user_transform_fn(png, cutKeyedRow);
         png_set_user_transform_info(png, r, 8, 3);
     } else if (r->bitDepth == 16 && r->colorType != PNG_COLOR_TYPE_GRAY) {
         png_set_strip_16(png);
     }
-    png_set_interlace_handling(png);
+    const int passes = png_set_interlace_handling(png);
     png_read_update_info(png, r->info);
     if (png_get_rowbytes(png, r->info) != r->expectedRowBytes) png_error(png, "unexpected row layout");
-    png_read_image(png, r->rows);
+    // As png_read_image reads them, each row of each pass once; the row's
+    // number is kept for the key's mask.
+    for (int pass = 0; pass < passes; ++pass)
+        for (r->rowY = 0; r->rowY < r->height; ++r->rowY) png_read_row(png, r->rows[r->rowY], nullptr);
 }
 
 // ---- writing ----------------------------------------------------------------
@@ -398,17 +408,14 @@ private:
     std::vector<std::uint8_t> buffer_;
 };
 
-// One decode; `keyAsAlpha` makes a keyed 16-bit RGB picture RGBA. Reports
-// whether such a picture's key must become alpha: cut to its high bytes it
-// would also match other colours.
-Picture decodePngOnce(const std::uint8_t* data, std::size_t size, bool keyAsAlpha, bool& keyNeedsAlpha) {
-    keyNeedsAlpha = false;
+}  // namespace
+
+Picture decodePng(const std::uint8_t* data, std::size_t size) {
     if (size >= 8) checkChunksBeforeImageData(data, size);
     std::unique_ptr<PngReader, PngReaderDeleter> reader(new PngReader());
     PngReader& r = *reader;
     r.input = data;
     r.inputSize = size;
-    r.keyAsAlpha = keyAsAlpha;
     r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, onPngReadError, ignorePngWarning);
     if (!r.png) throw PictureError("cannot read PNG data: out of memory");
     r.info = png_create_info_struct(r.png);
@@ -427,7 +434,7 @@ Picture decodePngOnce(const std::uint8_t* data, std::size_t size, bool keyAsAlph
             break;
         case PNG_COLOR_TYPE_GRAY_ALPHA: mode = PixelMode::LA; break;
         case PNG_COLOR_TYPE_PALETTE: mode = PixelMode::P; break;
-        case PNG_COLOR_TYPE_RGB: mode = keyAsAlpha && keyedRgb16(r) ? PixelMode::RGBA : PixelMode::RGB; break;
+        case PNG_COLOR_TYPE_RGB: mode = PixelMode::RGB; break;
         case PNG_COLOR_TYPE_RGB_ALPHA: mode = PixelMode::RGBA; break;
         default: throw PictureError("cannot read PNG data: unknown colour type " + std::to_string(r.colorType));
     }
@@ -447,6 +454,10 @@ Picture decodePngOnce(const std::uint8_t* data, std::size_t size, bool keyAsAlph
     for (int y = 0; y < picture.height; ++y) rows[static_cast<std::size_t>(y)] = picture.row(y);
     r.rows = rows.data();
     r.expectedRowBytes = picture.rowBytes();
+    if (keyedRgb16(r)) {
+        picture.keyMask.assign(keyMaskBytes(picture.width, picture.height), 0);
+        r.keyMask = picture.keyMask.data();
+    }
     if (!runGuarded(&r, readPngPixels)) throw PictureError("cannot read PNG data: " + std::string(r.message));
 
     if (mode == PixelMode::I16) {  // PNG stores big-endian samples
@@ -456,23 +467,12 @@ Picture decodePngOnce(const std::uint8_t* data, std::size_t size, bool keyAsAlph
         }
     }
     picture.iccProfile = std::move(profile);
-    if (mode == PixelMode::RGBA && r.colorType == PNG_COLOR_TYPE_RGB) return picture;  // the key is alpha now
-    if (r.keyNear) {
-        keyNeedsAlpha = r.keyExact;
-        return picture;  // a key that no pixel matches in full is dropped
-    }
-    picture.colourKey = colourKeyOf(r);
+    // Cut to its high bytes, a 16-bit key that other colours share keeps the
+    // mask of its own pixels; one that no pixel matches in full, but others
+    // would after the cut, is dropped.
+    if (!(r.keyNear && r.keyExact)) std::vector<std::uint8_t>().swap(picture.keyMask);
+    if (!r.keyNear || r.keyExact) picture.colourKey = colourKeyOf(r);
     return picture;
-}
-
-}  // namespace
-
-Picture decodePng(const std::uint8_t* data, std::size_t size) {
-    bool keyNeedsAlpha = false;
-    Picture picture = decodePngOnce(data, size, false, keyNeedsAlpha);
-    if (!keyNeedsAlpha) return picture;
-    picture = Picture();  // freed before the second decode
-    return decodePngOnce(data, size, true, keyNeedsAlpha);
 }
 
 void encodePng(const Picture& picture, ByteSink& out) {
@@ -486,6 +486,10 @@ void encodePng(const Picture& picture, ByteSink& out) {
     std::size_t stride = picture.rowBytes();
     std::vector<png_color> palette;
     std::vector<png_byte> transparency;
+    // A key that only some of the pixels at its colour stand for cannot be
+    // a tRNS key: such a picture is written as RGBA, its alpha made row by
+    // row.
+    const bool keyMasked = hasKeyMask(picture);
     switch (picture.mode) {
         case PixelMode::Bilevel:
             w.colorType = PNG_COLOR_TYPE_GRAY;
@@ -495,7 +499,7 @@ void encodePng(const Picture& picture, ByteSink& out) {
             break;
         case PixelMode::L: w.colorType = PNG_COLOR_TYPE_GRAY; break;
         case PixelMode::LA: w.colorType = PNG_COLOR_TYPE_GRAY_ALPHA; break;
-        case PixelMode::RGB: w.colorType = PNG_COLOR_TYPE_RGB; break;
+        case PixelMode::RGB: w.colorType = keyMasked ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB; break;
         case PixelMode::RGBA: w.colorType = PNG_COLOR_TYPE_RGB_ALPHA; break;
         case PixelMode::I16:
             w.colorType = PNG_COLOR_TYPE_GRAY;
@@ -540,7 +544,7 @@ void encodePng(const Picture& picture, ByteSink& out) {
         rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(pixels + static_cast<std::size_t>(y) * stride);
     w.rows = rows.data();
     w.out = &out;
-    w.hasKey = colourKeyForWriting(picture, w.key);
+    w.hasKey = !keyMasked && colourKeyForWriting(picture, w.key);
 
     w.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &w, onPngWriteError, ignorePngWarning);
     if (!w.png) throw PictureError("cannot write PNG: out of memory");
@@ -564,8 +568,20 @@ void encodePng(const Picture& picture, ByteSink& out) {
                          : w.colorType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
                                                                      : 1;
     IdatWriter idat(out);
-    deflatePngImageData(rows.data(), picture.height, stride, std::max(1, channels * w.bitDepth / 8),
-                        [&](const std::uint8_t* data, std::size_t size) { idat.add(data, size); });
+    const auto consume = [&](const std::uint8_t* data, std::size_t size) { idat.add(data, size); };
+    if (keyMasked) {
+        const auto makeRow = [&picture](int y, std::uint8_t* rgba) {
+            const std::uint8_t* rgb = picture.row(y);
+            const std::size_t first = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+            for (std::size_t x = 0; x < static_cast<std::size_t>(picture.width); ++x, rgb += 3, rgba += 4) {
+                std::memcpy(rgba, rgb, 3);
+                rgba[3] = keyMaskedTransparent(picture, first + x) ? 0 : 255;
+            }
+        };
+        deflatePngImageData(makeRow, picture.height, static_cast<std::size_t>(picture.width) * 4, 4, consume);
+    } else {
+        deflatePngImageData(rows.data(), picture.height, stride, std::max(1, channels * w.bitDepth / 8), consume);
+    }
     idat.finish();
 }
 

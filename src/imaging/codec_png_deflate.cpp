@@ -116,10 +116,16 @@ struct DeflateStream {
 
 [[noreturn]] void fail(const char* what) { throw PictureError(std::string("cannot write PNG: ") + what); }
 
+// The picture's rows as they are stored, or made one at a time.
+struct RowSource {
+    const std::uint8_t* const* rows;
+    const std::function<void(int, std::uint8_t*)>* makeRow;
+};
+
 // Raw deflate of rows [first, end); the last strip finishes the stream, the
 // others end with a sync flush so that the next strip can follow.
-void deflateStrip(const std::uint8_t* const* rows, int first, int end, std::size_t rowBytes, std::size_t bpp,
-                  bool last, Strip& strip) {
+void deflateStrip(const RowSource& source, int first, int end, std::size_t rowBytes, std::size_t bpp, bool last,
+                  Strip& strip) {
     DeflateStream stream;
     z_stream& zs = stream.zs;
     if (deflateInit2(&zs, kLevel, Z_DEFLATED, -MAX_WBITS, kMemLevel, Z_FILTERED) != Z_OK)
@@ -127,6 +133,13 @@ void deflateStrip(const std::uint8_t* const* rows, int first, int end, std::size
     stream.open = true;
 
     std::vector<std::uint8_t> filtered(rowBytes + 1), trial(rowBytes);
+    // Made rows: this one and the one above, by turns.
+    std::vector<std::uint8_t> made[2];
+    if (!source.rows) {
+        made[0].resize(rowBytes);
+        made[1].resize(rowBytes);
+        if (first > 0) (*source.makeRow)(first - 1, made[(first - 1) & 1].data());
+    }
     // A sync flush adds an empty stored block to what deflate can need.
     std::size_t capacity = deflateBound(&zs, static_cast<uLong>(end - first) * (rowBytes + 1)) + 64;
     strip.deflated.reset(static_cast<std::uint8_t*>(std::malloc(capacity)));
@@ -135,7 +148,17 @@ void deflateStrip(const std::uint8_t* const* rows, int first, int end, std::size
     zs.avail_out = static_cast<uInt>(std::min<std::size_t>(capacity, UINT_MAX));
 
     for (int y = first; y < end; ++y) {
-        filterRow(rows[y], y > 0 ? rows[y - 1] : nullptr, rowBytes, bpp, filtered.data(), trial.data());
+        const std::uint8_t* row;
+        const std::uint8_t* prior;
+        if (source.rows) {
+            row = source.rows[y];
+            prior = y > 0 ? source.rows[y - 1] : nullptr;
+        } else {
+            (*source.makeRow)(y, made[y & 1].data());
+            row = made[y & 1].data();
+            prior = y > 0 ? made[(y - 1) & 1].data() : nullptr;
+        }
+        filterRow(row, prior, rowBytes, bpp, filtered.data(), trial.data());
         strip.adler = adler32(strip.adler, filtered.data(), static_cast<uInt>(filtered.size()));
         strip.length += filtered.size();
         const int flush = y + 1 < end ? Z_NO_FLUSH : last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -247,10 +270,8 @@ struct Workers {
     }
 };
 
-}  // namespace
-
-void deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_t rowBytes, int pixelBytes,
-                         const std::function<void(const std::uint8_t*, std::size_t)>& consume, int threads) {
+void deflateRows(const RowSource& source, int height, std::size_t rowBytes, int pixelBytes,
+                 const std::function<void(const std::uint8_t*, std::size_t)>& consume, int threads) {
     // A row of a few gigabytes would overflow zlib's counters; no picture
     // within the size limit comes near that.
     if (height <= 0 || rowBytes == 0 || rowBytes >= (1u << 30)) fail("invalid row layout");
@@ -265,7 +286,7 @@ void deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_
 
     const auto deflate = [&](int s, Strip& strip) {
         const int first = s * rowsPerStrip;
-        deflateStrip(rows, first, std::min(height, first + rowsPerStrip), rowBytes,
+        deflateStrip(source, first, std::min(height, first + rowsPerStrip), rowBytes,
                      static_cast<std::size_t>(pixelBytes), s + 1 == strips, strip);
     };
     StripQueue queue(strips, kAheadPerThread * (workers + 1));
@@ -287,6 +308,19 @@ void deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_
     std::uint8_t trailer[4];
     for (int i = 0; i < 4; ++i) trailer[i] = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
     consume(trailer, sizeof trailer);
+}
+
+}  // namespace
+
+void deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_t rowBytes, int pixelBytes,
+                         const std::function<void(const std::uint8_t*, std::size_t)>& consume, int threads) {
+    deflateRows(RowSource{rows, nullptr}, height, rowBytes, pixelBytes, consume, threads);
+}
+
+void deflatePngImageData(const std::function<void(int, std::uint8_t*)>& makeRow, int height, std::size_t rowBytes,
+                         int pixelBytes, const std::function<void(const std::uint8_t*, std::size_t)>& consume,
+                         int threads) {
+    deflateRows(RowSource{nullptr, &makeRow}, height, rowBytes, pixelBytes, consume, threads);
 }
 
 }  // namespace imaging::codec

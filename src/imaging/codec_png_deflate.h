@@ -17,4 +17,11 @@ namespace imaging::codec {
 void deflatePngImageData(const std::uint8_t* const* rows, int height, std::size_t rowBytes, int pixelBytes,
                          const std::function<void(const std::uint8_t*, std::size_t)>& consume, int threads = 0);
 
+// The same with rows made as they are needed: makeRow(y, out) writes row y's
+// `rowBytes` bytes to `out`. It is called from several threads at once, for
+// each row once or twice (a strip's first row also makes the row above it).
+void deflatePngImageData(const std::function<void(int, std::uint8_t*)>& makeRow, int height, std::size_t rowBytes,
+                         int pixelBytes, const std::function<void(const std::uint8_t*, std::size_t)>& consume,
+                         int threads = 0);
+
 }  // namespace imaging::codec

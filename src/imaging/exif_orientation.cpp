@@ -14,6 +14,7 @@
 
 #include "imaging/byte_source.h"
 #include "imaging/cpu_count.h"
+#include "imaging/key_mask.h"
 #include "imaging/large_buffer.h"
 #include "imaging/run_tasks.h"
 
@@ -337,11 +338,18 @@ void turnUpright(Picture& picture, int orientation) {
     if (orientation < 2 || orientation > 8) return;
     if (picture.width <= 0 || picture.height <= 0 || picture.data.size() != picture.rowBytes() * picture.height)
         throw PictureError("picture has no valid pixel data");
+    const bool keyMasked = hasKeyMask(picture);
+    const int width = picture.width, height = picture.height;
     switch (bytesPerPixel(picture.mode)) {
-        case 1: return turn<1>(picture, orientation);
-        case 2: return turn<2>(picture, orientation);
-        case 3: return turn<3>(picture, orientation);
-        default: return turn<4>(picture, orientation);
+        case 1: turn<1>(picture, orientation); break;
+        case 2: turn<2>(picture, orientation); break;
+        case 3: turn<3>(picture, orientation); break;
+        default: turn<4>(picture, orientation); break;
+    }
+    if (keyMasked) {  // the key's own pixels turn with the picture
+        Picture levels = keyMaskLevels(picture.keyMask, width, height);
+        turnUpright(levels, orientation);
+        picture.keyMask = keyMaskOfLevels(levels);
     }
 }
 

@@ -28,7 +28,8 @@ inline bool orientationSwapsSides(int orientation) { return orientation >= 5 && 
 
 // Turns the pixels so that the picture shows upright: mirrors and the
 // half turn in place, the quarter turns into a new buffer that replaces the
-// old one (width and height swap). Palette, colour key and profile stay.
+// old one (width and height swap). Palette, colour key and profile stay;
+// the key's mask turns with the pixels.
 void turnUpright(Picture& picture, int orientation);
 
 }  // namespace imaging

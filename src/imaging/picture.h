@@ -64,10 +64,15 @@ struct Picture {
     // transparent, in the picture's own sample scale; empty when none. PNG
     // writes it back, the other formats leave it out, as the common imaging
     // library does. Not counted by hasAlpha(): the samples have no alpha.
-    // A 16-bit RGB key is cut to its high bytes as the samples are; where
-    // other colours share those, the picture is read as RGBA instead, its
-    // alpha decided on the full samples.
+    // A 16-bit RGB key is cut to its high bytes as the samples are.
     std::vector<std::uint16_t> colourKey;
+    // Where other colours of a 16-bit RGB picture share the key's high
+    // bytes: one bit a pixel (pixel i = y * width + x at bit i % 8 of byte
+    // i / 8), set where the pixel was the key on the full samples. Of the
+    // pixels at the key only those are transparent; PNG writes such a picture
+    // as RGBA. Empty (as for any other key): every pixel at the key is.
+    // Turned and resized with the pixels; see key_mask.h.
+    std::vector<std::uint8_t> keyMask;
 
     Picture() = default;
     Picture(int w, int h, PixelMode m);  // zero-filled; checks the size limit

@@ -8,6 +8,7 @@
 // tall pictures are split into bands of rows on threads of their own.
 #include "imaging/picture.h"
 #include "imaging/cpu_count.h"
+#include "imaging/key_mask.h"
 #include "imaging/run_tasks.h"
 
 #include <algorithm>
@@ -523,8 +524,14 @@ Picture resizeLanczos(const Picture& picture, int width, int height) {
     out.colourKey = picture.colourKey;
     if (width == picture.width && height == picture.height) {
         out.data = picture.data;
+        out.keyMask = picture.keyMask;
         return out;
     }
+    // The key's own pixels are resampled as a grey picture: a pixel stays
+    // transparent where mostly they made it.
+    if (hasKeyMask(picture))
+        out.keyMask = keyMaskOfLevels(
+            resizeLanczos(keyMaskLevels(picture.keyMask, picture.width, picture.height), width, height));
     switch (picture.mode) {
         case PixelMode::Bilevel:
         case PixelMode::P: resizeNearest(picture, out); break;

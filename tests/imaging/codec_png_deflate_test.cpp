@@ -1,9 +1,11 @@
 // PNG image data filtered and deflated by our own writer, in one strip or in
 // several: libpng (which checks the stream and its checksum) and PIL read
-// back every sample, and the bytes do not depend on the number of threads.
+// back every sample, and the bytes do not depend on the number of threads
+// nor on whether the rows are stored or made as they are needed.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -65,21 +67,26 @@ TEST(PngImageData, BytesDoNotDependOnTheThreadCount) {
     const Picture source = testsupport::patternPicture(1365, 1074, PixelMode::RGB);
     std::vector<const std::uint8_t*> rows;
     for (int y = 0; y < source.height; ++y) rows.push_back(source.row(y));
-    const auto streamWith = [&](int threads) {
+    // `made`: rows copied out as they are asked for, as a writer that makes
+    // them on the fly (an alpha from a colour key) has them.
+    const auto streamWith = [&](int threads, bool made) {
         std::vector<std::uint8_t> stream;
         int pieces = 0;
-        codec::deflatePngImageData(
-            rows.data(), source.height, source.rowBytes(), 3,
-            [&](const std::uint8_t* data, std::size_t size) {
-                stream.insert(stream.end(), data, data + size);
-                ++pieces;
-            },
-            threads);
+        const auto consume = [&](const std::uint8_t* data, std::size_t size) {
+            stream.insert(stream.end(), data, data + size);
+            ++pieces;
+        };
+        const auto makeRow = [&](int y, std::uint8_t* out) { std::memcpy(out, rows[y], source.rowBytes()); };
+        if (made)
+            codec::deflatePngImageData(makeRow, source.height, source.rowBytes(), 3, consume, threads);
+        else
+            codec::deflatePngImageData(rows.data(), source.height, source.rowBytes(), 3, consume, threads);
         EXPECT_GT(pieces, 4) << "not cut into strips";
         return stream;
     };
-    const std::vector<std::uint8_t> one = streamWith(1);
-    for (const int threads : {2, 3, 8}) EXPECT_EQ(streamWith(threads), one) << threads << " threads";
+    const std::vector<std::uint8_t> one = streamWith(1, false);
+    for (const int threads : {2, 3, 8}) EXPECT_EQ(streamWith(threads, false), one) << threads << " threads";
+    for (const int threads : {1, 3, 8}) EXPECT_EQ(streamWith(threads, true), one) << threads << " threads, rows made";
 
     // One zlib stream of the filter byte and samples of every row.
     std::vector<std::uint8_t> filtered(source.height * (source.rowBytes() + 1) + 1);

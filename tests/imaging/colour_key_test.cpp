@@ -1,22 +1,30 @@
 // Colour-key transparency (tRNS of a grey or RGB PNG) through a conversion,
 // against the common imaging library: kept into PNG, also after a resize, and
 // into an icon's PNG entries; left out of every other format and of a picture
-// read from an icon. At 16 bits only the key's own pixels are transparent.
+// read from an icon. At 16 bits only the key's own pixels are transparent,
+// turned and resized with the picture; where other colours share the key's
+// high bytes, the picture still converts to every format as any keyed one.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <png.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/codecs.h"
+#include "imaging/key_mask.h"
 #include "imaging/le_bytes.h"
 #include "imaging/picture.h"
 #include "support/format_variants.h"
+#include "support/picture_bytes.h"
 #include "support/pil_bridge.h"
 #include "support/scratch_files.h"
 
@@ -155,7 +163,11 @@ struct RingSource {
     bool interlaced = false;
 };
 
-Bytes ringedPng(const RingSource& s) {
+const std::vector<std::uint16_t> kKey16 = {0x1234, 0xFF56, 0x0078};
+const RingSource kSharedRing{"rgb16 ring sharing the key's high bytes", true, kKey16, {0x12AA, 0xFF00, 0x00FF}};
+
+// `keyed` false: the same samples without tRNS.
+Bytes ringedPng(const RingSource& s, bool keyed = true) {
     Bytes rows;
     const int channels = s.rgb ? 3 : 1;
     for (int y = 0; y < kHeight; ++y)
@@ -168,7 +180,8 @@ Bytes ringedPng(const RingSource& s) {
                 rows.push_back(static_cast<std::uint8_t>(v >> 8));
                 rows.push_back(static_cast<std::uint8_t>(v));
             }
-    return format_variants::pngWithColourKey(kWidth, kHeight, 16, s.rgb, rows, s.key, s.interlaced);
+    const std::vector<std::uint16_t> key = keyed ? s.key : std::vector<std::uint16_t>{};
+    return format_variants::pngWithColourKey(kWidth, kHeight, 16, s.rgb, rows, key, s.interlaced);
 }
 
 // Transparent on the key's pixels only, opaque elsewhere.
@@ -182,43 +195,87 @@ Bytes keyMaskRgba() {
     return rgba;
 }
 
-// The alpha of each pixel as libpng's own reader gives it, which decides a
-// key on the full samples.
-Bytes alphaByLibpng(const std::string& path) {
-    const Bytes file = testsupport::readBytes(path);
+// A PNG as libpng's own reader gives it, which decides a key on the full
+// samples: RGBA rows and the width, or nothing when it cannot read the file.
+struct LibpngRgba {
+    int width = 0;
+    Bytes rgba;
+};
+
+LibpngRgba rgbaByLibpng(const Bytes& file) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
     image.format = PNG_FORMAT_RGBA;
     Bytes rgba(PNG_IMAGE_SIZE(image));
     if (!png_image_finish_read(&image, nullptr, rgba.data(), 0, nullptr)) return {};
-    Bytes alpha;
-    for (std::size_t k = 3; k < rgba.size(); k += 4) alpha.push_back(rgba[k]);
-    return alpha;
+    return {static_cast<int>(image.width), rgba};
+}
+
+Bytes channelsOf(const Bytes& rgba, bool alpha) {
+    Bytes out;
+    for (std::size_t k = 0; k < rgba.size(); ++k)
+        if ((k % 4 == 3) == alpha) out.push_back(rgba[k]);
+    return out;
+}
+
+Bytes alphaByLibpng(const std::string& path) {
+    return channelsOf(rgbaByLibpng(testsupport::readBytes(path)).rgba, true);
+}
+
+// The mask's alpha at each size a test needs, resampled by the common library.
+std::map<std::pair<int, int>, Bytes> keyMasks(const QTemporaryDir& dir, const std::vector<std::pair<int, int>>& sizes) {
+    const std::string mask = dir.filePath("mask.png").toStdString();
+    pil_bridge::pilWrite({{mask, "RGBA", kWidth, kHeight, keyMaskRgba(), ""}});
+    std::vector<pil_bridge::PilConvert> jobs;
+    for (const auto& [w, h] : sizes)
+        jobs.push_back({mask, dir.filePath(QString("mask_%1x%2.png").arg(w).arg(h)).toStdString(), w, h});
+    pil_bridge::pilConvert(jobs);
+    std::map<std::pair<int, int>, Bytes> masks{{{kWidth, kHeight}, alphaByLibpng(mask)}};
+    for (std::size_t i = 0; i < sizes.size(); ++i) masks[sizes[i]] = alphaByLibpng(jobs[i].target);
+    for (const auto& [size, alpha] : masks)
+        if (alpha.size() != static_cast<std::size_t>(size.first * size.second))
+            throw std::runtime_error("mask not read");
+    return masks;
+}
+
+// Empty when `alpha` is transparent where the mask is and nowhere else. Once
+// resampled, samples beside the key's edge no longer match it exactly: then
+// opaque where the mask is, and transparent over most of it.
+std::string keyMaskMismatch(const Bytes& alpha, const Bytes& expected, bool resized) {
+    if (alpha.size() != expected.size())
+        return std::to_string(alpha.size()) + " pixels, " + std::to_string(expected.size()) + " expected";
+    std::size_t transparent = 0, expectedTransparent = 0, differing = 0, opaqueLost = 0;
+    for (std::size_t k = 0; k < alpha.size(); ++k) {
+        transparent += alpha[k] == 0;
+        expectedTransparent += expected[k] == 0;
+        differing += alpha[k] != expected[k];
+        opaqueLost += expected[k] == 255 && alpha[k] < 254;
+    }
+    const bool fits = resized ? opaqueLost == 0 && transparent * 4 >= expectedTransparent * 3 : differing == 0;
+    if (fits) return {};
+    return std::to_string(transparent) + " transparent, " + std::to_string(expectedTransparent) + " expected, " +
+           std::to_string(differing) + " differing, " + std::to_string(opaqueLost) + " opaque ones lost";
 }
 
 TEST(ColourKey, OnlyTheKeysOwnPixelsTurnTransparentAt16Bits) {
-    const std::vector<std::uint16_t> key = {0x1234, 0xFF56, 0x0078};
     const struct {
         RingSource source;
         PixelMode mode;  // as read
         std::vector<std::uint16_t> keyRead;
+        bool masked;  // the key's own pixels marked
     } cases[] = {
-        {{"rgb16 ring sharing the key's high bytes", true, key, {0x12AA, 0xFF00, 0x00FF}}, PixelMode::RGBA, {}},
-        {{"the same interlaced", true, key, {0x12AA, 0xFF00, 0x00FF}, true}, PixelMode::RGBA, {}},
+        // Cut as the samples are, the key also matches the ring.
+        {kSharedRing, PixelMode::RGB, {0x12, 0xFF, 0x00}, true},
+        {{"the same interlaced", true, kKey16, kSharedRing.ring, true}, PixelMode::RGB, {0x12, 0xFF, 0x00}, true},
         // A key that no other colour shares stays a key, cut as the samples are.
-        {{"rgb16 ring apart from the key", true, key, {0x5555, 0x6666, 0x7777}}, PixelMode::RGB, {0x12, 0xFF, 0x00}},
-        {{"grey16 ring sharing the key's high byte", false, {0x03E8}, {0x03FF}}, PixelMode::I16, {0x03E8}},
+        {{"rgb16 ring apart from the key", true, kKey16, {0x5555, 0x6666, 0x7777}}, PixelMode::RGB, {0x12, 0xFF, 0x00},
+         false},
+        {{"grey16 ring sharing the key's high byte", false, {0x03E8}, {0x03FF}}, PixelMode::I16, {0x03E8}, false},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string mask = dir.filePath("mask.png").toStdString();
-    const std::string maskResized = dir.filePath("mask_resized.png").toStdString();
-    pil_bridge::pilWrite({{mask, "RGBA", kWidth, kHeight, keyMaskRgba(), ""}});
-    pil_bridge::pilConvert({{mask, maskResized, 25, 19}});
-    const std::vector<Bytes> masks = {alphaByLibpng(mask), alphaByLibpng(maskResized)};
-    ASSERT_EQ(masks[0].size(), std::size_t{kWidth * kHeight});
-    ASSERT_EQ(masks[1].size(), std::size_t{25 * 19});
+    const auto masks = keyMasks(dir, {{25, 19}});
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.name);
@@ -227,40 +284,129 @@ TEST(ColourKey, OnlyTheKeysOwnPixelsTurnTransparentAt16Bits) {
         const Picture read = openPicture(source);
         EXPECT_STREQ(modeName(read.mode), modeName(c.mode));
         EXPECT_EQ(read.colourKey, c.keyRead);
+        if (c.masked) {
+            ASSERT_EQ(read.keyMask.size(), keyMaskBytes(kWidth, kHeight));
+            for (int y = 0; y < kHeight; ++y)
+                for (int x = 0; x < kWidth; ++x)
+                    ASSERT_EQ(keyMaskBit(read.keyMask.data(), static_cast<std::size_t>(y * kWidth + x)),
+                              areaAt(x, y) == Area::Key)
+                        << x << ", " << y;
+        } else {
+            EXPECT_TRUE(read.keyMask.empty());
+        }
         for (int resized = 0; resized < 2; ++resized) {
             const std::string ours = dir.filePath("ours.png").toStdString();
             convertOurs(source, ours, resized ? 25 : 0, resized ? 19 : 0);
-            const Bytes alpha = alphaByLibpng(ours);
-            const Bytes& expected = masks[static_cast<std::size_t>(resized)];
-            ASSERT_EQ(alpha.size(), expected.size());
-            std::size_t transparent = 0, expectedTransparent = 0, differing = 0, opaqueLost = 0;
-            for (std::size_t k = 0; k < alpha.size(); ++k) {
-                transparent += alpha[k] == 0;
-                expectedTransparent += expected[k] == 0;
-                differing += alpha[k] != expected[k];
-                opaqueLost += expected[k] == 255 && alpha[k] < 254;
-            }
-            const std::string counts =
-                std::to_string(transparent) + " transparent, " + std::to_string(expectedTransparent) + " expected";
-            if (!resized) {
-                EXPECT_EQ(differing, 0u) << counts;
-                continue;
-            }
-            // Resampled, samples beside the key's edge no longer match it
-            // exactly: opaque where the mask is, transparent over most of it.
-            EXPECT_EQ(opaqueLost, 0u) << "resized: " << counts;
-            EXPECT_GE(transparent * 4, expectedTransparent * 3) << "resized: " << counts;
+            const Bytes& expected = masks.at(resized ? std::make_pair(25, 19) : std::make_pair(kWidth, kHeight));
+            EXPECT_EQ(keyMaskMismatch(alphaByLibpng(ours), expected, resized), "") << (resized ? "resized" : "");
         }
+    }
+}
+
+// The PNG entries of an icon, as stored.
+std::vector<Bytes> iconEntries(const Bytes& icon) {
+    std::vector<Bytes> entries;
+    for (std::size_t i = 0; i < le::u16(icon.data() + 4); ++i) {
+        const std::uint8_t* e = icon.data() + 6 + 16 * i;
+        const std::uint8_t* start = icon.data() + le::u32(e + 12);
+        entries.emplace_back(start, start + le::u32(e + 8));
+    }
+    return entries;
+}
+
+// Where other colours share the key's high bytes, the picture converts as any
+// keyed picture does: a format that leaves the key out gets the colours alone,
+// the very file that the samples without a key give; PNG and an icon's PNG
+// entries keep the key's own pixels transparent, and no other.
+TEST(ColourKey, SharedAt16BitsConvertsToEveryFormatAsAnyKey) {
+    const struct {
+        const char* extension;
+        int width = 0;  // resized to width x height when above 0
+        int height = 0;
+    } targets[] = {{"jpg"}, {"jpeg"}, {"eps"}, {"webp"}, {"tiff"}, {"tga"}, {"bmp"}, {"png"}, {"ico"}, {"jpg", 25, 19}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto masks = keyMasks(dir, {{16, 12}, {24, 18}});  // the icon's entries
+    const std::string keyed = dir.filePath("keyed.png").toStdString();
+    const std::string plain = dir.filePath("plain.png").toStdString();
+    testsupport::writeBytes(keyed, ringedPng(kSharedRing));
+    testsupport::writeBytes(plain, ringedPng(kSharedRing, false));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("keyed") && QDir(dir.path()).mkpath("plain"));
+
+    for (const auto& t : targets) {
+        const std::string name = std::string("out_") + std::to_string(t.width) + "." + t.extension;
+        SCOPED_TRACE(name);
+        const std::string ours = dir.filePath(QString::fromStdString("keyed/" + name)).toStdString();
+        const std::string theirs = dir.filePath(QString::fromStdString("plain/" + name)).toStdString();
+        ASSERT_NO_THROW(convertOurs(keyed, ours, t.width, t.height));
+        convertOurs(plain, theirs, t.width, t.height);
+        const Bytes written = testsupport::readBytes(ours);
+        const Bytes unkeyed = testsupport::readBytes(theirs);
+        const std::string extension = t.extension;
+        if (extension != "png" && extension != "ico") {
+            EXPECT_EQ(written, unkeyed);
+            continue;
+        }
+        const std::vector<Bytes> pngs = extension == "png" ? std::vector<Bytes>{written} : iconEntries(written);
+        const std::vector<Bytes> unkeyedPngs = extension == "png" ? std::vector<Bytes>{unkeyed} : iconEntries(unkeyed);
+        ASSERT_EQ(pngs.size(), extension == "png" ? 1u : 2u);
+        ASSERT_EQ(unkeyedPngs.size(), pngs.size());
+        for (std::size_t i = 0; i < pngs.size(); ++i) {
+            const LibpngRgba entry = rgbaByLibpng(pngs[i]);
+            const LibpngRgba unkeyedEntry = rgbaByLibpng(unkeyedPngs[i]);
+            ASSERT_GT(entry.width, 0);
+            const int height = static_cast<int>(entry.rgba.size() / 4 / static_cast<std::size_t>(entry.width));
+            SCOPED_TRACE(std::to_string(entry.width) + " x " + std::to_string(height));
+            EXPECT_EQ(channelsOf(entry.rgba, false), channelsOf(unkeyedEntry.rgba, false));
+            EXPECT_EQ(keyMaskMismatch(channelsOf(entry.rgba, true), masks.at({entry.width, height}),
+                                      entry.width != kWidth),
+                      "");
+        }
+    }
+}
+
+// Stored pixel (x, y) of a w x h picture lies at shownAt(...) once the
+// picture is turned upright by its orientation.
+std::pair<int, int> shownAt(int orientation, int x, int y, int w, int h) {
+    switch (orientation) {
+        case 2: return {w - 1 - x, y};
+        case 3: return {w - 1 - x, h - 1 - y};
+        case 4: return {x, h - 1 - y};
+        case 5: return {y, x};
+        case 6: return {h - 1 - y, x};
+        case 7: return {h - 1 - y, w - 1 - x};
+        case 8: return {y, w - 1 - x};
+        default: return {x, y};
+    }
+}
+
+TEST(ColourKey, TheKeysOwnPixelsTurnWithThePicture) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (int orientation = 2; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string source = dir.filePath("turned.png").toStdString();
+        const std::string ours = dir.filePath("ours.png").toStdString();
+        testsupport::writeBytes(source, format_variants::withPngChunk(ringedPng(kSharedRing), "eXIf",
+                                                                      picture_bytes::exifWithOrientation(orientation),
+                                                                      "IDAT"));
+        convertOurs(source, ours, 0, 0);
+        const LibpngRgba turned = rgbaByLibpng(testsupport::readBytes(ours));
+        const bool swapped = orientation >= 5;
+        ASSERT_EQ(turned.width, swapped ? kHeight : kWidth);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const auto [shownX, shownY] = shownAt(orientation, x, y, kWidth, kHeight);
+                const std::size_t at = static_cast<std::size_t>(shownY * turned.width + shownX);
+                ASSERT_EQ(turned.rgba[4 * at + 3], areaAt(x, y) == Area::Key ? 0 : 255) << x << ", " << y;
+            }
     }
 }
 
 // The colour key of each PNG entry of an icon.
 std::vector<std::vector<std::uint16_t>> entryKeys(const Bytes& icon) {
     std::vector<std::vector<std::uint16_t>> keys;
-    for (std::size_t i = 0; i < le::u16(icon.data() + 4); ++i) {
-        const std::uint8_t* e = icon.data() + 6 + 16 * i;
-        keys.push_back(codec::decodePng(icon.data() + le::u32(e + 12), le::u32(e + 8)).colourKey);
-    }
+    for (const Bytes& png : iconEntries(icon)) keys.push_back(codec::decodePng(png.data(), png.size()).colourKey);
     return keys;
 }
 

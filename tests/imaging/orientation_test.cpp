@@ -1,7 +1,8 @@
 // Pictures are read upright, as their orientation tag says a viewer shows
 // them: JPEG EXIF, TIFF, PNG eXIf and WEBP EXIF, checked against the common
 // library; the header probe gives the upright size; every pixel mode turns;
-// damaged metadata reads as stored.
+// damaged metadata reads as stored; large pictures, turned in bands, turn
+// whole.
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
@@ -244,6 +245,42 @@ TEST(Orientation, EveryPixelModeTurnsAndKeepsItsPaletteKeyAndProfile) {
             EXPECT_EQ(turned.paletteAlpha, stored.paletteAlpha);
             EXPECT_EQ(turned.iccProfile, stored.iccProfile);
             EXPECT_EQ(turned.colourKey, stored.colourKey);
+        }
+    }
+}
+
+// Turns of pictures of several megabytes are split into bands of rows on
+// threads of their own (on a machine of two cores or more). Sides that are
+// primes, and half the height too, leave rows over for any number of bands:
+// 1 to 4 bytes a pixel give 2 to 5 bands of 4 MiB, and every pixel must
+// still land where the orientation puts it.
+TEST(Orientation, PicturesSplitIntoBandsTurnWhole) {
+    const int w = 2053, h = 2063;  // h / 2 = 1031
+    for (PixelMode mode : {PixelMode::L, PixelMode::I16, PixelMode::RGB, PixelMode::RGBA}) {
+        Picture stored(w, h, mode);
+        for (std::size_t i = 0; i < stored.data.size(); ++i) {
+            const std::uint64_t v = (i + 1) * 0x9E3779B97F4A7C15ull;
+            stored.data[i] = static_cast<std::uint8_t>(v >> 56);
+        }
+        const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel(mode));
+        for (int o = 2; o <= 8; ++o) {
+            SCOPED_TRACE(std::string(modeName(mode)) + ", orientation " + std::to_string(o));
+            Picture turned = stored;
+            turnUpright(turned, o);
+            const bool swapped = o >= 5;
+            ASSERT_EQ(turned.width, swapped ? h : w);
+            ASSERT_EQ(turned.height, swapped ? w : h);
+            ASSERT_EQ(turned.data.size(), stored.data.size());
+            std::size_t misplaced = 0;
+            std::string first;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const Shown at = shownAt(o, x, y, w, h);
+                    const std::uint8_t* expected = stored.row(y) + x * pixelBytes;
+                    if (std::equal(expected, expected + pixelBytes, turned.row(at.y) + at.x * pixelBytes)) continue;
+                    if (misplaced++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
+                }
+            EXPECT_EQ(misplaced, 0u) << "first stored pixel not in its place: " << first;
         }
     }
 }

@@ -578,6 +578,20 @@ std::vector<Variant> libraryVariants() {
     p = {};
     p.colourKey = {17, 34, 51};
     png("png_rgb_colour_key", p);
+    // Other colours share the 16-bit key's high bytes: only its own pixels
+    // are transparent, also once the picture is turned.
+    p = {};
+    p.width = 9, p.height = 7, p.depth = 16, p.interlaced = true, p.colourKey = {0x1234, 0xFF56, 0x0078};
+    for (int i = 0; i < p.width * p.height; ++i) {
+        const png_uint_16 near[3] = {0x12AA, 0xFF00, 0x00FF};
+        for (int c = 0; c < 3; ++c) {
+            const unsigned v = i % 3 == 0 ? p.colourKey[c] : i % 3 == 1 ? near[c] : (i * 997u + c * 4099u) & 0xFFFF;
+            p.samples.push_back(static_cast<std::uint8_t>(v >> 8));
+            p.samples.push_back(static_cast<std::uint8_t>(v));
+        }
+    }
+    out.push_back({"png_rgb16_shared_colour_key_orientation_6", "png",
+                   withPngChunk(pngFile(p), "eXIf", exifWithOrientation(6), "IDAT")});
     p = {};
     p.colourType = PNG_COLOR_TYPE_GRAY_ALPHA, p.depth = 16;
     png("png_grey_alpha16", p);
