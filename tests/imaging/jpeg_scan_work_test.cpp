@@ -443,13 +443,13 @@ TEST(JpegScanWork, ArithmeticScansAreCountedAtTheDensestContentTheyCanDecode) {
 }
 
 // Bytes put where libjpeg's marker reader goes past them must not hide scans:
-// a file of 100 empty AC refinement scans of a 256 x 256 grey picture (over
-// the bound about five times) is refused however its markers are wrapped. And
+// a file of 100 empty AC refinement scans of a 1024 x 1024 grey picture (over
+// the bound about four times) is refused however its markers are wrapped. And
 // what libjpeg never reads as a scan is not counted: an EXIF thumbnail of
 // many scans, scans after the end.
 TEST(JpegScanWork, ScansAreCountedAsLibjpegReadsThem) {
-    const CraftedJpeg base = frame(256, 256, kGrey, false);
-    const Bytes runs = testsupport::emptyBlockRuns(1024);
+    const CraftedJpeg base = frame(1024, 1024, kGrey, false);
+    const Bytes runs = testsupport::emptyBlockRuns(128 * 128);
     auto withScanData = [&](const Bytes& data, int restartInterval = 0) {
         CraftedJpeg j = base;
         j.restartInterval = restartInterval;

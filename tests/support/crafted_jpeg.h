@@ -31,11 +31,15 @@ struct CraftedJpeg {
     bool adobe = false;       // an Adobe marker (CMYK stored as is)
     int restartInterval = 0;  // in MCUs, 0: none
     std::vector<CraftedScan> scans;
+    // Huffman tables as a DHT segment holds them (16 counts of codes by
+    // length, then the symbols); empty: the tables below.
+    std::vector<std::uint8_t> dcTable;
+    std::vector<std::uint8_t> acTable;
 };
 
-// The whole stream, from SOI to EOI. Huffman streams carry one DC table (a
-// single one-bit code: difference 0) and one AC table ("0": a run of 16384
-// to 32767 empty blocks, "10": end of block).
+// The whole stream, from SOI to EOI. Huffman streams carry one DC table (by
+// default a single one-bit code: difference 0) and one AC table (by default
+// "0": a run of 16384 to 32767 empty blocks, "10": end of block).
 std::vector<std::uint8_t> craftJpeg(const CraftedJpeg& jpeg);
 
 // Entropy-coded bytes of a Huffman AC scan (first or refinement) over
