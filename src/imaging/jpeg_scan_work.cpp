@@ -39,7 +39,7 @@ struct BlockWeight {
 // write (or refine) every block, with data up to 36 (random differences,
 // mispredicted branches), and are weighed so, as a real DC scan has data
 // for every block.
-constexpr BlockWeight kHuffman[kScanKinds] = {{36, 0}, {21, 0}, {4, 0}, {10, 55}, {40, 0}};
+constexpr BlockWeight kHuffman[kScanKinds] = {{36, 0}, {21, 0}, {4, 0}, {10, 80}, {40, 0}};
 // What a Huffman scan's bits decode costs about what the bits of a real file
 // cost (at most 6 a bit, refinement bits), so the bytes pay for it, as a real
 // file of as many bytes costs as much. What the bits can make cost beyond

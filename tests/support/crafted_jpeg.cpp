@@ -161,7 +161,7 @@ Bytes jpegTiff(const JpegTiff& t) {
     };
     if (tiled) {
         entries.push_back({322, 4, {static_cast<std::uint32_t>(t.tileSide)}});
-        entries.push_back({323, 4, {static_cast<std::uint32_t>(t.tileSide)}});
+        entries.push_back({323, 4, {static_cast<std::uint32_t>(t.tileHeight > 0 ? t.tileHeight : t.tileSide)}});
     } else {
         entries.push_back({278, 4, {static_cast<std::uint32_t>(t.rowsPerStrip)}});
     }

@@ -59,6 +59,7 @@ struct JpegTiff {
     int photometric = 1;    // 1 grey, 2 RGB, 5 CMYK, 6 YCbCr (4:2:0)
     int rowsPerStrip = 16;  // strips of this many rows, or
     int tileSide = 0;       // tiles of this side
+    int tileHeight = 0;     // or of this height, where not square
     std::vector<std::vector<std::uint8_t>> streams;
     std::vector<std::size_t> streamOf;  // one a strip or tile
 };
