@@ -18,11 +18,13 @@ namespace {
 
 // ---- what a scan costs ------------------------------------------------------------
 //
-// Calibrated on libjpeg-turbo 2.1 decoding crafted scans of every kind (no
-// data, random data, data trained to decode densely, one-bit codes) over
-// pictures whose coefficients do not fit the caches, and real files of
+// Units of about a nanosecond, calibrated on libjpeg-turbo 2.1 decoding
+// crafted scans of every kind (no data, random data, data trained to decode
+// densely, one-bit codes) over pictures whose coefficients fit the caches and
+// pictures whose coefficients do not, and 616 real files of common and
 // uncommon scripts (cjpeg -scans: a scan per coefficient, five bits of
-// successive approximation) of photos from 256 x 256 to 24 megapixels.
+// successive approximation, 100 scans; quality 88 to 100, 4:2:0, 4:4:4 and
+// grey) of photos from 16 x 16 to 24 megapixels.
 
 enum ScanKind { kDcFirst, kDcRefine, kAcFirst, kAcRefine, kSequential, kScanKinds };
 
@@ -35,16 +37,18 @@ struct BlockWeight {
 
 // Huffman coding: a block the scan holds no data for (in a run of empty
 // blocks, or past the end of the data) costs libjpeg's call for it, about 4;
-// a refinement scan reads its band's coefficients in every block. DC scans
-// write (or refine) every block, with data up to 36 (random differences,
-// mispredicted branches), and are weighed so, as a real DC scan has data
-// for every block.
+// a refinement scan reads its band's coefficients in every block, 25 a block
+// for the whole band on an idle machine and up to 45 on a busy one (memory
+// bound), weighed 60 so that empty refinement scans up to the limit cost no
+// more than about twice a small real photo. DC scans write (or refine) every
+// block, with data up to 36 (random differences, mispredicted branches), and
+// are weighed so, as a real DC scan has data for every block.
 constexpr BlockWeight kHuffman[kScanKinds] = {{36, 0}, {21, 0}, {4, 0}, {10, 80}, {40, 0}};
 // What a Huffman scan's bits decode costs about what the bits of a real file
 // cost (at most 6 a bit, refinement bits), so the bytes pay for it, as a real
 // file of as many bytes costs as much. What the bits can make cost beyond
 // them is writing into blocks the pass alone would leave untouched: an AC
-// first scan writes into every block that gets a coefficient, about 12 each
+// first scan writes into every block that gets a coefficient, 5 to 9 each
 // (a cache miss), and each such block takes at least the shortest code plus
 // extra bits of any coefficient symbol of the scan's table. A table with a
 // one-bit code so pays a block for every two bits of the scan.
@@ -67,16 +71,16 @@ constexpr std::uint64_t kScanSetUp = 1000;
 constexpr std::uint64_t kScanComponentSetUp = 400;
 
 // What a stream may cost, per block of its frame, beyond what its bytes pay
-// for. A real photo's progressive file costs 580 to 1160 a block in all
-// (Huffman, 4:2:0 or grey; arithmetic 830 to 2300), its passes a tenth of
-// the Huffman limit and of the arithmetic passes' limit; a script of a scan
-// per coefficient (66 scans, 64 for grey) up to 0.7, at 0.9 to 1.5 times the
-// cost of the progressive file; scripts of 100 scans that cost twice it and
-// more reach the limit. Scans up to the limit cost about twice a real photo
-// of the same size and layout. Arithmetic scans trained to decode densely
-// may cost about twice what the densest real picture costs in libjpeg's
-// progressive script (0.7 of the dense limit; five bits of successive
-// approximation 0.85).
+// for. A real photo's progressive file costs 430 to 1160 a block in all
+// (Huffman, 4:2:0 or grey; arithmetic 830 to 2300), its passes about a tenth
+// of the Huffman limit and of the arithmetic passes' limit; a script of a
+// scan per coefficient (66 scans, 64 for grey), at 0.8 to 1.6 times the cost
+// of the progressive file, up to 0.88 of it (at quality 100), scripts of 100
+// scans with refinements (1.2 to 2.7 times) up to 0.98. Scans up to the limit
+// cost about twice a real photo of the same size and layout. Arithmetic
+// scans trained to decode densely may cost about twice what the densest real
+// picture costs in libjpeg's progressive script (0.7 of the dense limit; five
+// bits of successive approximation 0.85).
 constexpr std::uint64_t kHuffmanBudget = 1000;
 constexpr std::uint64_t kArithmeticPassBudget = 2000;
 constexpr std::uint64_t kArithmeticDenseBudget = 20000;
