@@ -43,7 +43,8 @@ GROUPS = [script_group(layout, coder) for coder in ("", "_arith") for layout in 
         ("251 DC first scans", "crafted_420_8000x5000_251dc.jpg")]),
     ("real_grey_5000x4000.jpg", [
         ("500 AC refinement scans", "crafted_grey_5000x4000_500refine.jpg"),
-        ("10 AC refinement scans (the bound)", "crafted_grey_5000x4000_10refine.jpg")]),
+        ("10 AC refinement scans (earlier bound)", "crafted_grey_5000x4000_10refine.jpg"),
+        ("16 AC refinement scans (the bound)", "crafted_grey_5000x4000_16refine.jpg")]),
     ("real_grey_arith_5000x4000.jpg", [
         ("1 densely trained AC scan", "crafted_grey_arith_5000x4000_1dense.jpg"),
         ("3 densely trained AC scans", "crafted_grey_arith_5000x4000_3dense.jpg")]),

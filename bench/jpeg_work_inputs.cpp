@@ -346,8 +346,10 @@ int main(int argc, char** argv) {
     writeFile(dir + "crafted_420_8000x5000_251dc.jpg", repeated(crafted(8000, 5000, ycc420, false), dcFirst3, 251));
     writeFile(dir + "crafted_grey_5000x4000_500refine.jpg",
               repeated(crafted(5000, 4000, {{1, 1}}, false), acRefine, 500, true));
-    writeFile(dir + "crafted_grey_5000x4000_10refine.jpg",  // as many as the bound lets through
+    writeFile(dir + "crafted_grey_5000x4000_10refine.jpg",  // as many as the earlier bound let through
               repeated(crafted(5000, 4000, {{1, 1}}, false), acRefine, 10, true));
+    writeFile(dir + "crafted_grey_5000x4000_16refine.jpg",  // as many as the bound lets through
+              repeated(crafted(5000, 4000, {{1, 1}}, false), acRefine, 16, true));
     const Bytes dense = denseArithmetic(5000, 4000, true);
     writeFile(dir + "crafted_grey_arith_5000x4000_1dense.jpg", denseScans(dense, 2000, 1));
     writeFile(dir + "crafted_grey_arith_5000x4000_3dense.jpg", denseScans(dense, 2000, 3));
