@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""Crafted JPEG streams next to real files of the same size and layout, each
-opened (decoded) in a process of its own by `convert_once --open` and by
-Pillow, with wall time, CPU time and peak memory. A file we refuse shows the
-start of the error.
+"""Real files of uncommon scan scripts next to libjpeg's progressive script of
+the same photo, and crafted JPEG streams next to real files of the same size
+and layout, each opened (decoded) in a process of its own by
+`convert_once --open` and by Pillow, with wall time, CPU time, peak memory and
+whether it opened. A file we refuse shows the start of the error.
 
     jpeg_work.py DRIVER INPUT_DIR RUNS [EARLIER_DRIVER]
 
@@ -19,8 +20,20 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 PILLOW = ["/usr/bin/python3", os.path.join(HERE, "pillow_bench.py"), "open"]
 
-# A real file, then crafted ones of its size and layout.
-GROUPS = [
+SCRIPTS = [("a scan per coefficient", "coef"), ("5 bits of approximation", "sa"),
+           ("5 bits, DC at 1 bit", "sa1"), ("a scan per coefficient, refined", "coef100")]
+
+
+def script_group(layout, coder):
+    scans = {"420": {"coef": 66, "sa": 21, "sa1": 20, "coef100": 100},
+             "grey": {"coef": 64, "sa": 9, "sa1": 8, "coef100": 100}}[layout]
+    base = f"script_{layout}{coder}_6000x4000_"
+    return (base + "prog.jpg", [(f"{label} ({scans[name]} scans)", base + name + ".jpg") for label, name in SCRIPTS])
+
+
+# Legal scripts next to libjpeg's progressive one (the first of each group),
+# then crafted files next to a real file of their size and layout.
+GROUPS = [script_group(layout, coder) for coder in ("", "_arith") for layout in ("420", "grey")] + [
     ("real_cmyk_arith_8000x5000.jpg", [
         ("251 DC refinement scans", "crafted_cmyk_arith_8000x5000_251dc.jpg")]),
     ("real_cmyk_arith_13370x13380.jpg", [
@@ -30,13 +43,17 @@ GROUPS = [
         ("251 DC first scans", "crafted_420_8000x5000_251dc.jpg")]),
     ("real_grey_5000x4000.jpg", [
         ("500 AC refinement scans", "crafted_grey_5000x4000_500refine.jpg"),
-        ("10 AC refinement scans (the bound)", "crafted_grey_5000x4000_10refine.jpg")]),
+        ("10 AC refinement scans (earlier bound)", "crafted_grey_5000x4000_10refine.jpg"),
+        ("16 AC refinement scans (the bound)", "crafted_grey_5000x4000_16refine.jpg")]),
     ("real_grey_arith_5000x4000.jpg", [
         ("1 densely trained AC scan", "crafted_grey_arith_5000x4000_1dense.jpg"),
         ("3 densely trained AC scans", "crafted_grey_arith_5000x4000_3dense.jpg")]),
     ("real_grey_arith_5000x4000_dense.jpg", []),
     ("real_tiff_cmyk_13370x13380_43strips.tif", [
         ("43 strips sharing 99 DC scans", "crafted_tiff_cmyk_13370x13380_43strips_99dc.tif")]),
+    ("real_tiff_grey_65535x1_256tiles.tif", [
+        ("4096 tiles sharing 12 scans", "crafted_tiff_grey_65535x1_4096tiles_12scans.tif"),
+        ("4096 tiles sharing 7 arith. scans", "crafted_tiff_grey_65535x1_4096tiles_7arith.tif")]),
 ]
 
 
@@ -67,8 +84,10 @@ def main():
     if earlier:
         tools.append(("earlier", lambda f: [earlier, "--open", f]))
     tools.append(("Pillow", lambda f: PILLOW + [f]))
-    head = f"{'file':44}" + "".join(f" | {name:>7} s {'cpu s':>6} {'MiB':>6}" for name, _ in tools) + " | ours/real"
-    print(f"\nCrafted JPEG streams next to real files; medians of {runs} runs\n{head}\n{'-' * len(head)}")
+    head = (f"{'file':44}" + "".join(f" | {name:>7} s {'cpu s':>6} {'MiB':>6} {'':7}" for name, _ in tools) +
+            " | ours/first: wall, cpu, memory")
+    print(f"\nUncommon scan scripts next to libjpeg's progressive script, crafted JPEG streams next to real "
+          f"files; medians of {runs} runs\n{head}\n{'-' * len(head)}")
     notes = []
     for real, crafted in GROUPS:
         rows = [(real, real)] + [("  " + label, name) for label, name in crafted]
@@ -78,12 +97,13 @@ def main():
             cells, ours = "", None
             for tool, command in tools:
                 wall, cpu, mib, outcome = median_of(command(path), runs)
-                ours = ours or (wall, mib)
-                cells += f" | {wall:9.2f} {cpu:6.2f} {mib:6.0f}"
+                ours = ours or (wall, cpu, mib)
+                cells += f" | {wall:9.2f} {cpu:6.2f} {mib:6.0f} {'opened' if outcome == 'opened' else 'REFUSED':7}"
                 if outcome != "opened":
                     notes.append(f"{tool} on {name}: {outcome[:110]}")
             reference = reference or ours
-            ratio = f"{ours[0] / reference[0]:5.2f} t {ours[1] / reference[1]:5.2f} m" if label != real else ""
+            ratio = (f"{ours[0] / reference[0]:5.2f} t {ours[1] / max(reference[1], 1e-3):5.2f} c "
+                     f"{ours[2] / reference[2]:5.2f} m" if label != real else "")
             print(f"{label[:44]:44}{cells} | {ratio}", flush=True)
     print("\n".join(notes))
 

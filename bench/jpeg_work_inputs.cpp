@@ -1,6 +1,8 @@
-// Inputs of the decoding-work table of scripts/bench.sh: crafted JPEG streams
-// whose scans each cost libjpeg a pass over the picture for a few bytes, and
-// real files of the same size and layout written by libjpeg and libtiff.
+// Inputs of the decoding-work table of scripts/bench.sh: real files of scan
+// scripts encoders write beyond libjpeg's own, next to libjpeg's progressive
+// script; crafted JPEG streams whose scans each cost libjpeg a pass over the
+// picture for a few bytes, and real files of the same size and layout written
+// by libjpeg and libtiff.
 //   jpeg_work_inputs DIR
 #include <csignal>
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
@@ -103,6 +105,133 @@ void progressiveArithmetic(jpeg_compress_struct& c) {
 }
 
 void progressive(jpeg_compress_struct& c) { jpeg_simple_progression(&c); }
+
+// Scan scripts as cjpeg -scans takes them: "coef" a scan per coefficient of
+// the first component (66 scans, grey 64), "coef100" the same at one bit less
+// with refinements (100), "sa" five bits of successive approximation (21,
+// grey 9), "sa1" the same with the DC at one bit (20, grey 8).
+std::vector<jpeg_scan_info> script(const std::string& name, int components) {
+    std::vector<jpeg_scan_info> scans;
+    auto add = [&](std::vector<int> comps, int ss, int se, int ah, int al) {
+        jpeg_scan_info s{};
+        s.comps_in_scan = static_cast<int>(comps.size());
+        for (std::size_t i = 0; i < comps.size(); ++i) s.component_index[i] = comps[i];
+        s.Ss = ss, s.Se = se, s.Ah = ah, s.Al = al;
+        scans.push_back(s);
+    };
+    const std::vector<int> all = components == 1 ? std::vector<int>{0} : std::vector<int>{0, 1, 2};
+    if (name == "coef" || name == "coef100") {
+        const int al = name == "coef" ? 0 : 1;
+        add(all, 0, 0, 0, al);
+        for (int k = 1; k < 64; ++k) add({0}, k, k, 0, al);
+        for (int c = 1; c < components; ++c) add({c}, 1, 63, 0, al);
+        if (al == 1) {
+            add(all, 0, 0, 1, 0);
+            if (components == 1) {
+                for (int k = 1; k <= 34; ++k) add({0}, k, k, 1, 0);
+                add({0}, 35, 63, 1, 0);
+            } else {
+                for (int k = 1; k <= 61; k += 2) add({0}, k, k + 1, 1, 0);
+                for (int c = 1; c < components; ++c) add({c}, 1, 63, 1, 0);
+            }
+        }
+    } else {  // "sa", "sa1"
+        const int dcBits = name == "sa" ? 2 : 1;
+        add(all, 0, 0, 0, dcBits);
+        for (int al = dcBits - 1; al >= 0; --al) add(all, 0, 0, al + 1, al);
+        for (int c = 0; c < components; ++c) {
+            add({c}, 1, 63, 0, 5);
+            for (int al = 4; al >= 0; --al) add({c}, 1, 63, al + 1, al);
+        }
+    }
+    return scans;
+}
+
+// A photo written with one of the scripts above ("prog": libjpeg's own).
+void writeScriptJpeg(const std::string& path, int width, int height, int components, const std::string& name,
+                     bool arithmetic) {
+    std::vector<jpeg_scan_info> scans = name == "prog" ? std::vector<jpeg_scan_info>{} : script(name, components);
+    writeRealJpeg(path, width, height, components, [&](jpeg_compress_struct& c) {
+        if (scans.empty()) {
+            jpeg_simple_progression(&c);
+        } else {
+            c.scan_info = scans.data();
+            c.num_scans = static_cast<int>(scans.size());
+        }
+        c.arith_code = arithmetic ? TRUE : FALSE;
+    });
+}
+
+// A grey stream of libjpeg's with the DC and the AC band split in `scans` - 1
+// parts, as a tile of a TIFF.
+Bytes bandedStream(int width, int height, int scans, bool arithmetic) {
+    jpeg_compress_struct c;
+    jpeg_error_mgr errors;
+    c.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&c);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &buffer, &size);
+    c.image_width = static_cast<JDIMENSION>(width);
+    c.image_height = static_cast<JDIMENSION>(height);
+    c.input_components = 1;
+    c.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&c);
+    c.arith_code = arithmetic ? TRUE : FALSE;
+    std::vector<jpeg_scan_info> info(static_cast<std::size_t>(scans));
+    for (int i = 0; i < scans; ++i) {
+        info[i].comps_in_scan = 1;
+        info[i].Ss = i == 0 ? 0 : 1 + (i - 1) * 63 / (scans - 1);
+        info[i].Se = i == 0 ? 0 : i * 63 / (scans - 1);
+    }
+    c.scan_info = info.data();
+    c.num_scans = scans;
+    c.write_JFIF_header = FALSE;
+    jpeg_start_compress(&c, TRUE);
+    PhotoRows rows(width, 1);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rows.row(static_cast<int>(c.next_scanline)));
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// A real grey TIFF of JPEG tiles of 256 x 256 as tiffcp -t -c jpeg writes it,
+// the edge tiles padded.
+void writeRealTiledTiff(const std::string& path, int width, int height) {
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) fail("cannot create " + path);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
+    TIFFSetField(tif, TIFFTAG_JPEGQUALITY, 90);
+    constexpr int side = 256;
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, side);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, side);
+    PhotoRows rows(width, 1);
+    std::vector<std::uint8_t> tile(side * side);
+    bool ok = true;
+    for (int y = 0; y < height && ok; y += side) {
+        for (int x = 0; x < width && ok; x += side) {
+            std::fill(tile.begin(), tile.end(), 0);
+            for (int r = 0; r < side && y + r < height; ++r) {
+                const std::uint8_t* row = rows.row(y + r);
+                for (int i = 0; i < side && x + i < width; ++i) tile[r * side + i] = row[x + i];
+            }
+            ok = TIFFWriteTile(tif, tile.data(), static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 0, 0) > 0;
+        }
+    }
+    ok = ok && TIFFWriteDirectory(tif);
+    TIFFClose(tif);
+    if (!ok) fail("cannot write " + path);
+}
 
 // A real CMYK TIFF of JPEG strips as libtiff writes them.
 void writeRealJpegTiff(const std::string& path, int width, int height, int rowsPerStrip) {
@@ -217,8 +346,10 @@ int main(int argc, char** argv) {
     writeFile(dir + "crafted_420_8000x5000_251dc.jpg", repeated(crafted(8000, 5000, ycc420, false), dcFirst3, 251));
     writeFile(dir + "crafted_grey_5000x4000_500refine.jpg",
               repeated(crafted(5000, 4000, {{1, 1}}, false), acRefine, 500, true));
-    writeFile(dir + "crafted_grey_5000x4000_10refine.jpg",  // as many as the bound lets through
+    writeFile(dir + "crafted_grey_5000x4000_10refine.jpg",  // as many as the earlier bound let through
               repeated(crafted(5000, 4000, {{1, 1}}, false), acRefine, 10, true));
+    writeFile(dir + "crafted_grey_5000x4000_16refine.jpg",  // as many as the bound lets through
+              repeated(crafted(5000, 4000, {{1, 1}}, false), acRefine, 16, true));
     const Bytes dense = denseArithmetic(5000, 4000, true);
     writeFile(dir + "crafted_grey_arith_5000x4000_1dense.jpg", denseScans(dense, 2000, 1));
     writeFile(dir + "crafted_grey_arith_5000x4000_3dense.jpg", denseScans(dense, 2000, 3));
@@ -229,6 +360,27 @@ int main(int argc, char** argv) {
     tiff.streams = {repeated(crafted(13370, 312, cmyk, true), dcRefine4, 99)};
     tiff.streamOf.assign(43, 0);
     writeFile(dir + "crafted_tiff_cmyk_13370x13380_43strips_99dc.tif", testsupport::jpegTiff(tiff));
+
+    // The picture of the tester's report: 65535 x 1 grey, 4096 tiles of 16 x 65500 sharing one stream.
+    for (const bool arithmetic : {false, true}) {
+        testsupport::JpegTiff shared;
+        shared.width = 65535, shared.height = 1, shared.tileSide = 16, shared.tileHeight = 65500;
+        shared.streams = {bandedStream(16, 65500, arithmetic ? 7 : 12, arithmetic)};
+        shared.streamOf.assign(4096, 0);
+        writeFile(dir + (arithmetic ? "crafted_tiff_grey_65535x1_4096tiles_7arith.tif"
+                                    : "crafted_tiff_grey_65535x1_4096tiles_12scans.tif"),
+                  testsupport::jpegTiff(shared));
+    }
+    writeRealTiledTiff(dir + "real_tiff_grey_65535x1_256tiles.tif", 65535, 1);
+    for (const bool arithmetic : {false, true}) {
+        const std::string coder = arithmetic ? "_arith" : "";
+        for (const int components : {3, 1}) {
+            const std::string layout = components == 3 ? "420" : "grey";
+            for (const char* name : {"prog", "coef", "sa", "sa1", "coef100"})
+                writeScriptJpeg(dir + "script_" + layout + coder + "_6000x4000_" + name + ".jpg", 6000, 4000,
+                                components, name, arithmetic);
+        }
+    }
 
     writeRealJpeg(dir + "real_cmyk_arith_8000x5000.jpg", 8000, 5000, 4, progressiveArithmetic);
     writeRealJpeg(dir + "real_420_8000x5000.jpg", 8000, 5000, 3, progressive);

@@ -7,7 +7,9 @@
 // scan costs a pass over the blocks it covers however few bytes it holds; with
 // arithmetic coding a few bytes can even make every block of a scan decode as
 // densely as the busiest real picture's. A stream may cost what a real file of
-// its frame's size and layout costs, with generous headroom, and no more.
+// its frame's size and layout costs, with generous headroom, and no more,
+// beyond what its bytes cost to decode (which a real file of as many bytes
+// costs as well).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,8 @@ namespace imaging {
 struct JpegScanWork {
     std::uint32_t width = 0;  // of the frame; 0 when the stream has none
     std::uint32_t height = 0;
+    std::uint64_t blocks = 0;  // of the frame, which the limits are counted by
+    bool arithmetic = false;
     std::uint32_t scans = 0;   // counted, the one that broke a limit included
     std::uint64_t passes = 0;  // the passes over the blocks, as empty or small scans cost them
     std::uint64_t passBudget = 0;
@@ -42,7 +46,9 @@ void checkJpegScanWork(const std::uint8_t* data, std::size_t size, const std::st
 // Each JPEG-compressed strip or tile of the TIFF page `tif`, whose file is
 // `file`: libtiff decodes each with its own libjpeg client, so each stream
 // must hold a picture no larger than its strip or tile and pass the same
-// bound. Throws PictureError ("cannot read TIFF data: ...").
+// bound; and the streams of all strips and tiles together, a stream counted
+// each time a strip or tile uses it, may cost what a real file of the page's
+// size and layout costs. Throws PictureError ("cannot read TIFF data: ...").
 void checkTiffJpegStreams(tiff* tif, const std::uint8_t* file, std::size_t fileSize);
 
 }  // namespace imaging

@@ -38,14 +38,16 @@ namespace {
 // camera gives an encoder.
 Bytes photoSamples(int width, int height, int components) {
     Bytes samples(static_cast<std::size_t>(width) * height * components);
+    std::vector<double> across(static_cast<std::size_t>(width));
+    for (int x = 0; x < width; ++x) across[static_cast<std::size_t>(x)] = std::sin(x * 0.0019) * 0.6 + std::sin(x * 0.011) * 0.15;
     std::uint32_t noise = 0x9E3779B9u;
     std::size_t i = 0;
     for (int y = 0; y < height; ++y) {
+        const double sy = std::cos(y * 0.0023) * 0.6 + std::sin(y * 0.017) * 0.1;
         for (int x = 0; x < width; ++x) {
             noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
             const int n = static_cast<int>(noise % 17) - 8;
-            const double sx = std::sin(x * 0.0019) * 0.6 + std::sin(x * 0.011) * 0.15;
-            const double sy = std::cos(y * 0.0023) * 0.6 + std::sin(y * 0.017) * 0.1;
+            const double sx = across[static_cast<std::size_t>(x)];
             int v[4] = {static_cast<int>(120 + 70 * sx + 40 * sy), static_cast<int>(110 + 50 * sy - 30 * sx),
                         static_cast<int>(140 + 60 * sx * sy), static_cast<int>(100 + 50 * sx)};
             if ((x / 100 + y / 70) % 3 == 0) v[0] = 200 + x % 40, v[1] = 60, v[2] = 40 + y % 30;
@@ -95,6 +97,47 @@ struct ManyScans {
         jpeg_scan_info s{};
         s.comps_in_scan = 1, s.component_index[0] = component, s.Ss = ss, s.Se = se, s.Ah = ah, s.Al = al;
         return s;
+    }
+};
+
+// Scripts encoders write beyond libjpeg's own (cjpeg -scans), the shapes
+// that cost a pass over the picture most often: a scan per coefficient, and
+// five bits of successive approximation, whose refinement scans each visit
+// every coefficient of every block.
+struct Script {
+    std::vector<jpeg_scan_info> scans;
+    void add(std::vector<int> components, int ss, int se, int ah, int al) {
+        jpeg_scan_info s{};
+        s.comps_in_scan = static_cast<int>(components.size());
+        for (std::size_t i = 0; i < components.size(); ++i) s.component_index[i] = components[i];
+        s.Ss = ss, s.Se = se, s.Ah = ah, s.Al = al;
+        scans.push_back(s);
+    }
+    // DC of every component, then each coefficient of the first alone, then
+    // the other components' whole bands: 66 scans for colour, 64 for grey.
+    static Script perCoefficient(int components) {
+        Script s;
+        s.add(components == 1 ? std::vector<int>{0} : std::vector<int>{0, 1, 2}, 0, 0, 0, 0);
+        for (int k = 1; k < DCTSIZE2; ++k) s.add({0}, k, k, 0, 0);
+        for (int c = 1; c < components; ++c) s.add({c}, 1, 63, 0, 0);
+        return s;
+    }
+    // DC at two bits and its two refinements, then each component's band at
+    // five bits and its five refinements: 21 scans for colour, 9 for grey.
+    static Script approximation(int components) {
+        Script s;
+        const std::vector<int> all = components == 1 ? std::vector<int>{0} : std::vector<int>{0, 1, 2};
+        s.add(all, 0, 0, 0, 2), s.add(all, 0, 0, 2, 1), s.add(all, 0, 0, 1, 0);
+        for (int c = 0; c < components; ++c) {
+            s.add({c}, 1, 63, 0, 5);
+            for (int al = 4; al >= 0; --al) s.add({c}, 1, 63, al + 1, al);
+        }
+        return s;
+    }
+    void apply(jpeg_compress_struct& c, bool arithmetic) {
+        c.scan_info = scans.data();
+        c.num_scans = static_cast<int>(scans.size());
+        c.arith_code = arithmetic ? TRUE : FALSE;
     }
 };
 
@@ -277,6 +320,80 @@ TEST(JpegScanWork, RealFilesOfEveryCommonScriptDecodeWithRoomToSpare) {
     }
 }
 
+// Scripts of a scan per coefficient and of deep successive approximation,
+// which cost 0.9 to 1.6 times what libjpeg's progressive script costs (in
+// djpeg, of photos up to 24 megapixels), read at every size, Huffman and
+// arithmetic, colour and grey; the largest are only counted.
+TEST(JpegScanWork, RealFilesOfUncommonScriptsRead) {
+    const struct {
+        const char* name;
+        int components;
+        bool arithmetic;
+        bool approximation;  // or a scan per coefficient
+        bool largest;        // counted at 24 megapixels too
+    } scripts[] = {
+        {"a scan per coefficient", 3, false, false, false},
+        {"a scan per coefficient, grey", 1, false, false, true},
+        {"a scan per coefficient, arithmetic", 3, true, false, false},
+        {"a scan per coefficient, grey, arithmetic", 1, true, false, false},
+        {"five bits of approximation", 3, false, true, false},
+        {"five bits of approximation, grey", 1, false, true, false},
+        {"five bits of approximation, arithmetic", 3, true, true, true},
+        {"five bits of approximation, grey, arithmetic", 1, true, true, false},
+    };
+    const struct {
+        int width, height;
+        bool decode;
+    } sizes[] = {{16, 16, true}, {256, 256, true}, {1024, 768, true}, {6000, 4000, false}};
+    for (const auto& size : sizes) {
+        for (const auto& script : scripts) {
+            if (!size.decode && !script.largest) continue;
+            SCOPED_TRACE(std::string(script.name) + ", " + std::to_string(size.width) + " x " +
+                         std::to_string(size.height));
+            Script scans = script.approximation ? Script::approximation(script.components)
+                                                : Script::perCoefficient(script.components);
+            const Bytes jpeg = realJpeg(size.width, size.height, script.components,
+                                        [&](jpeg_compress_struct& c) { scans.apply(c, script.arithmetic); });
+            const JpegScanWork work = countJpegScanWork(jpeg.data(), jpeg.size());
+            EXPECT_FALSE(work.overBudget);
+            EXPECT_EQ(work.scans, scans.scans.size());
+            if (size.decode) {
+                EXPECT_NO_THROW(codec::decodeJpeg(jpeg.data(), jpeg.size()));
+            }
+        }
+    }
+}
+
+// A Huffman scan's bits pay for what they decode, but a block they write a
+// coefficient into costs more than its bits: with a one-bit code for a
+// coefficient, 150 single-coefficient scans that put one into every block are
+// refused, where 150 such scans of runs of empty blocks read.
+TEST(JpegScanWork, HuffmanScansPayForEveryBlockTheirBitsWriteInto) {
+    CraftedJpeg empty = frame(1024, 1024, kGrey, false);
+    CraftedJpeg written = empty;
+    written.acTable.assign(16, 0);
+    written.acTable[0] = 1;  // one code of one bit ...
+    written.acTable.push_back(0x01);  // ... for a coefficient of one bit
+    const std::uint64_t blocks = testsupport::blocksInScan(empty, {0});
+    const CraftedScan emptyScan = {{0}, 1, 1, 0, 0, testsupport::emptyBlockRuns(blocks)};
+    const CraftedScan writingScan = {{0}, 1, 1, 0, 0, Bytes(blocks / 4, 0x55)};  // "0" "1": +1, block after block
+    empty.scans.assign(150, emptyScan);
+    written.scans.assign(150, writingScan);
+    const Bytes cheap = testsupport::craftJpeg(empty);
+    const Bytes costly = testsupport::craftJpeg(written);
+    EXPECT_FALSE(countJpegScanWork(cheap.data(), cheap.size()).overBudget);
+    EXPECT_NO_THROW(codec::decodeJpeg(cheap.data(), cheap.size()));
+    const JpegScanWork work = countJpegScanWork(costly.data(), costly.size());
+    EXPECT_TRUE(work.overBudget);
+    EXPECT_LT(work.scans, 150u);
+    try {
+        codec::decodeJpeg(costly.data(), costly.size());
+        ADD_FAILURE() << "no error";
+    } catch (const PictureError& e) {
+        EXPECT_TRUE(refusedForWork(e.what())) << e.what();
+    }
+}
+
 // Small pictures take the scripts of many scans that encoders write: a
 // thumbnail or an icon has too few blocks for the per-block limit to cover
 // the setting up of its scans.
@@ -382,6 +499,12 @@ TEST(JpegScanWork, WhatTheBoundLetsThroughCostsAboutWhatARealFileCosts) {
     });
     CraftedJpeg greyRestarts = frame(width, height, kGrey, false);
     greyRestarts.restartInterval = 1;
+    CraftedJpeg greyWritten = frame(width, height, kGrey, false);
+    greyWritten.acTable.assign(16, 0);
+    greyWritten.acTable[0] = 1;
+    greyWritten.acTable.push_back(0x01);  // a one-bit code for a coefficient of one bit
+    const CraftedScan writeEveryBlock = {
+        {0}, 1, 1, 0, 0, Bytes(testsupport::blocksInScan(greyWritten, {0}) / 4, 0x55)};
     CraftedJpeg sequential444 = frame(width, height, {{1, 1}, {1, 1}, {1, 1}}, false);
     sequential444.progressive = false;  // a scan a component: libjpeg buffers them all
     const struct {
@@ -395,6 +518,8 @@ TEST(JpegScanWork, WhatTheBoundLetsThroughCostsAboutWhatARealFileCosts) {
         {"huffman grey AC refinement of empty blocks",
          scansUpToTheBound(frame(width, height, kGrey, false), kAcRefine, true), realGrey},
         {"huffman grey AC first, restart every block", scansUpToTheBound(greyRestarts, kAcFirst), realGrey},
+        {"huffman grey AC first, a coefficient into every block", scansUpToTheBound(greyWritten, writeEveryBlock),
+         realGrey},
         {"huffman 4:4:4 sequential scans of one component", scansUpToTheBound(sequential444, {{0}, 0, 63, 0, 0, {}}),
          real444},
         {"arithmetic cmyk DC first", scansUpToTheBound(frame(width, height, kCmyk, true), kDcFirstOfAll4),
@@ -443,13 +568,13 @@ TEST(JpegScanWork, ArithmeticScansAreCountedAtTheDensestContentTheyCanDecode) {
 }
 
 // Bytes put where libjpeg's marker reader goes past them must not hide scans:
-// a file of 100 empty AC refinement scans of a 256 x 256 grey picture (over
-// the bound about five times) is refused however its markers are wrapped. And
+// a file of 100 empty AC refinement scans of a 1024 x 1024 grey picture (over
+// the bound about four times) is refused however its markers are wrapped. And
 // what libjpeg never reads as a scan is not counted: an EXIF thumbnail of
 // many scans, scans after the end.
 TEST(JpegScanWork, ScansAreCountedAsLibjpegReadsThem) {
-    const CraftedJpeg base = frame(256, 256, kGrey, false);
-    const Bytes runs = testsupport::emptyBlockRuns(1024);
+    const CraftedJpeg base = frame(1024, 1024, kGrey, false);
+    const Bytes runs = testsupport::emptyBlockRuns(128 * 128);
     auto withScanData = [&](const Bytes& data, int restartInterval = 0) {
         CraftedJpeg j = base;
         j.restartInterval = restartInterval;
@@ -570,6 +695,31 @@ TEST(TiffJpegWork, StripsAndTilesAreHeldToTheBoundOfTheirOwnSize) {
         if (memoryIsComparable()) {
             EXPECT_LT(cost.peakGrowthMiB, realCost.peakGrowthMiB / 4 + 4) << realCost.peakGrowthMiB;
         }
+    }
+}
+
+// A tiled page is bounded as a whole: 256 tiles of 16 x 8192 of a 4096 x 1
+// grey picture sharing one stream of 12 scans (a 4 KB file, libjpeg would
+// pass over 25 million blocks) are refused before a tile is decoded, at a
+// fraction of what a real tiled file of that picture costs (tiles of 256 x
+// 256, as tiffcp writes them, each padded to its full size), which reads.
+TEST(TiffJpegWork, AllTilesOfAPageAreBoundedTogether) {
+    constexpr int width = 4096, tileWidth = 16, tileHeight = 8192;
+    testsupport::JpegTiff crafted;
+    crafted.width = width, crafted.height = 1, crafted.tileSide = tileWidth, crafted.tileHeight = tileHeight;
+    crafted.streams = {repeatedScan(frame(tileWidth, tileHeight, kGrey, false), {{0}, 0, 0, 0, 0, {}}, 12)};
+    crafted.streamOf.assign(width / tileWidth, 0);
+    const Bytes craftedTiff = testsupport::jpegTiff(crafted);
+    ASSERT_LT(craftedTiff.size(), 8000u);
+    for (const bool arithmetic : {false, true}) {
+        SCOPED_TRACE(arithmetic);
+        const Bytes real = progressiveTiff(width, 1, 1, 0, 256, arithmetic);
+        const DecodeCost realCost = tiffCost(real);
+        EXPECT_EQ(realCost.error, "");
+        const DecodeCost cost = tiffCost(craftedTiff);
+        EXPECT_TRUE(refusedForWork(cost.error)) << cost.error;
+        EXPECT_NE(cost.error.find("cannot read TIFF data"), std::string::npos);
+        EXPECT_LT(cost.cpuSeconds, realCost.cpuSeconds / 4) << realCost.cpuSeconds;
     }
 }
 

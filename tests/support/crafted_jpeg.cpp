@@ -21,6 +21,12 @@ void marker(Bytes& out, std::uint8_t code, const Bytes& body) {
     out.insert(out.end(), body.begin(), body.end());
 }
 
+void huffmanTable(Bytes& out, std::uint8_t classAndSlot, const Bytes& table) {
+    Bytes body(table.size() + 1, classAndSlot);
+    std::copy(table.begin(), table.end(), body.begin() + 1);
+    marker(out, 0xC4, body);
+}
+
 // Bits written from the highest first, a 0x00 after each 0xFF, the last byte
 // filled with ones.
 class BitWriter {
@@ -66,14 +72,11 @@ Bytes craftJpeg(const CraftedJpeg& jpeg) {
                                    static_cast<std::uint8_t>(jpeg.components[i].h << 4 | jpeg.components[i].v), 0});
     marker(out, sof, frame);
     if (!jpeg.arithmetic) {
-        Bytes dc = {0x00, 1};  // class 0, table 0: one code of one bit
-        dc.resize(1 + 16, 0);
-        dc.push_back(0x00);
-        marker(out, 0xC4, dc);
-        Bytes ac = {0x10, 1, 1};  // class 1, table 0: one code of one bit, one of two
-        ac.resize(1 + 16, 0);
-        ac.insert(ac.end(), {0xE0, 0x00});
-        marker(out, 0xC4, ac);
+        // DC: one code of one bit; AC: one code of one bit, one of two.
+        const Bytes dcDefault = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00};
+        const Bytes acDefault = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xE0, 0x00};
+        huffmanTable(out, 0x00, jpeg.dcTable.empty() ? dcDefault : jpeg.dcTable);  // class 0, table 0
+        huffmanTable(out, 0x10, jpeg.acTable.empty() ? acDefault : jpeg.acTable);  // class 1, table 0
     }
     if (jpeg.restartInterval > 0) {
         Bytes dri;
@@ -158,7 +161,7 @@ Bytes jpegTiff(const JpegTiff& t) {
     };
     if (tiled) {
         entries.push_back({322, 4, {static_cast<std::uint32_t>(t.tileSide)}});
-        entries.push_back({323, 4, {static_cast<std::uint32_t>(t.tileSide)}});
+        entries.push_back({323, 4, {static_cast<std::uint32_t>(t.tileHeight > 0 ? t.tileHeight : t.tileSide)}});
     } else {
         entries.push_back({278, 4, {static_cast<std::uint32_t>(t.rowsPerStrip)}});
     }

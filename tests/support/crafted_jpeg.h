@@ -31,11 +31,15 @@ struct CraftedJpeg {
     bool adobe = false;       // an Adobe marker (CMYK stored as is)
     int restartInterval = 0;  // in MCUs, 0: none
     std::vector<CraftedScan> scans;
+    // Huffman tables as a DHT segment holds them (16 counts of codes by
+    // length, then the symbols); empty: the tables below.
+    std::vector<std::uint8_t> dcTable;
+    std::vector<std::uint8_t> acTable;
 };
 
-// The whole stream, from SOI to EOI. Huffman streams carry one DC table (a
-// single one-bit code: difference 0) and one AC table ("0": a run of 16384
-// to 32767 empty blocks, "10": end of block).
+// The whole stream, from SOI to EOI. Huffman streams carry one DC table (by
+// default a single one-bit code: difference 0) and one AC table (by default
+// "0": a run of 16384 to 32767 empty blocks, "10": end of block).
 std::vector<std::uint8_t> craftJpeg(const CraftedJpeg& jpeg);
 
 // Entropy-coded bytes of a Huffman AC scan (first or refinement) over
@@ -55,6 +59,7 @@ struct JpegTiff {
     int photometric = 1;    // 1 grey, 2 RGB, 5 CMYK, 6 YCbCr (4:2:0)
     int rowsPerStrip = 16;  // strips of this many rows, or
     int tileSide = 0;       // tiles of this side
+    int tileHeight = 0;     // or of this height, where not square
     std::vector<std::vector<std::uint8_t>> streams;
     std::vector<std::size_t> streamOf;  // one a strip or tile
 };
