@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "imaging/text_case.h"
+#include "imaging/write_target.h"
 
 namespace fs = std::filesystem;
 
@@ -59,76 +60,18 @@ std::string baseNameOf(const std::string& name) {
     return name.substr(0, dot);
 }
 
-std::string parentDirectory(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string lastName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 FileIdentity identityOf(const struct stat& info) {
     return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino)};
-}
-
-// Closes its descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-int openDirectory(int at, const std::string& directory) {
-    return ::openat(at, directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // As many links as a plain open follows.
 constexpr int kMaxLinks = 40;
 
-std::string readLink(int directory, const std::string& name) {
+std::string readLink(const std::string& path) {
     char target[PATH_MAX];
-    const ssize_t n = ::readlinkat(directory, name.c_str(), target, sizeof target);
+    const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
     if (n <= 0 || static_cast<std::size_t>(n) == sizeof target) return std::string();
     return std::string(target, static_cast<std::size_t>(n));
-}
-
-// The directory and name a write of `path` replaces, links followed as the
-// picture writer follows them (a relative link counts from its own
-// directory). False where that writer fails too: a loop, a link it cannot
-// read, a directory it cannot open.
-bool locateEntry(const std::string& path, Descriptor& directory, std::string& name) {
-    directory.reset(openDirectory(AT_FDCWD, parentDirectory(path)));
-    if (directory.get() < 0) return false;
-    name = lastName(path);
-    for (int followed = 0;; ++followed) {
-        struct stat link {};
-        if (::fstatat(directory.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode))
-            return true;
-        if (followed == kMaxLinks) return false;
-        const std::string next = readLink(directory.get(), name);
-        if (next.empty() || next.back() == '/') return false;
-        name = lastName(next);
-        if (next.find('/') == std::string::npos) continue;
-        const int nextDirectory = openDirectory(directory.get(), parentDirectory(next));
-        if (nextDirectory < 0) return false;
-        directory.reset(nextDirectory);
-    }
 }
 
 // The same for a source, as the text of its directory; false where it cannot
@@ -139,12 +82,12 @@ bool locateSource(const std::string& path, std::string& directory, std::string& 
         struct stat link {};
         if (::lstat(current.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) break;
         if (followed == kMaxLinks) return false;
-        const std::string next = readLink(AT_FDCWD, current);
+        const std::string next = readLink(current);
         if (next.empty()) return false;
-        current = next.front() == '/' ? next : parentDirectory(current) + "/" + next;
+        current = next.front() == '/' ? next : imaging::parentDirectory(current) + "/" + next;
     }
-    directory = parentDirectory(current);
-    name = lastName(current);
+    directory = imaging::parentDirectory(current);
+    name = imaging::lastPathName(current);
     return !name.empty();
 }
 
@@ -246,8 +189,8 @@ DirectoryMatch compareDirectories(int _first, int _second) {
 }
 
 bool sameDirectory(const std::string& _first, const std::string& _second) {
-    const Descriptor firstDirectory(openDirectory(AT_FDCWD, _first));
-    const Descriptor secondDirectory(openDirectory(AT_FDCWD, _second));
+    const imaging::FileDescriptor firstDirectory(imaging::openDirectory(AT_FDCWD, _first));
+    const imaging::FileDescriptor secondDirectory(imaging::openDirectory(AT_FDCWD, _second));
     if (firstDirectory.get() >= 0 && secondDirectory.get() >= 0)
         return compareDirectories(firstDirectory.get(), secondDirectory.get()) == DirectoryMatch::Same;
     const std::optional<FileIdentity> first = fileIdentity(_first);
@@ -276,10 +219,16 @@ BatchSources::BatchSources(const std::vector<BPicAttr>& _items) {
 }
 
 BatchSources::Verdict BatchSources::check(const std::string& _target) {
-    Descriptor targetDirectory;
-    std::string name;
-    // Where the target cannot be located, its write fails before it replaces anything.
-    if (!locateEntry(_target, targetDirectory, name)) return Verdict::NotASource;
+    // The entry the write would replace; where there is none, the write
+    // fails before it replaces anything.
+    imaging::WriteTarget located;
+    try {
+        located = imaging::locateWriteTarget(_target);
+    } catch (const imaging::FileWriteError&) {
+        return Verdict::NotASource;
+    }
+    const imaging::FileDescriptor& targetDirectory = located.directory;
+    const std::string& name = located.name;
     struct stat entry {};
     struct stat directoryInfo {};
     if (::fstatat(targetDirectory.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
@@ -299,7 +248,7 @@ BatchSources::Verdict BatchSources::check(const std::string& _target) {
         if (narrow && source.size != static_cast<long long>(entry.st_size)) continue;
         const auto known = matches_.find(source.dir);
         if (known != matches_.end() && known->second == DirectoryMatch::Different) continue;
-        const Descriptor sourceDirectory(openDirectory(AT_FDCWD, dirs_[source.dir]));
+        const imaging::FileDescriptor sourceDirectory(imaging::openDirectory(AT_FDCWD, dirs_[source.dir]));
         if (sourceDirectory.get() < 0) {
             if (errno == ENOENT || errno == ENOTDIR) continue;  // gone, with its sources
             return Verdict::CannotTell;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -21,18 +20,6 @@ constexpr std::size_t kBufferSize = 1u << 20;
 
 std::atomic<std::uint64_t> flushCount{0};
 
-std::string parentDirectory(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string baseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 std::string randomSuffix() {
     static thread_local std::mt19937_64 generator{std::random_device{}()};
     char text[17];
@@ -42,48 +29,6 @@ std::string randomSuffix() {
 
 [[noreturn]] void refuse(const std::string& path, int error) {
     throw FileWriteError("cannot write '" + path + "': " + std::strerror(error));
-}
-
-// Closes its descriptor unless released, so a refusal part-way leaks none.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
-
-// A directory held open, so names in it are reached without a path: a full
-// path of the temporary file could pass the limit on a path's length where
-// the target's does not. O_PATH asks for no right on the directory itself.
-int openDirectory(int at, const std::string& directory) {
-    return ::openat(at, directory.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-}
-
-// As many links as a plain open follows before it gives up with ELOOP.
-constexpr int kMaxLinks = 40;
-
-// In a sticky directory that anyone may write to (/tmp), a link may have been
-// planted by another user to make us write over a file of ours; it is
-// followed only when it is the follower's own or the directory owner's. This
-// is the kernel's fs.protected_symlinks rule, kept whatever that switch says.
-bool mayFollow(int directoryFd, const struct stat& link) {
-    struct stat directory {};
-    if (::fstat(directoryFd, &directory) != 0) return false;
-    constexpr mode_t kShared = S_ISVTX | S_IWOTH;
-    if ((directory.st_mode & kShared) != kShared) return true;
-    return link.st_uid == ::geteuid() || link.st_uid == directory.st_uid;
 }
 
 // The temporary name adds ".", ".", 16 hex digits and ".tmp" to the target's
@@ -110,37 +55,13 @@ void closeQuietly(int& fd) {
 
 }  // namespace
 
-// Follows links as a plain open for writing would, to the directory and name
-// it would write: a dangling link gets the file it names, a relative link
-// counts from the link's own directory. Each link is judged in the directory
-// that holds it (mayFollow).
+// The file is written where a plain open for writing would write it: links
+// followed, each judged in the directory that holds it.
 void AtomicFile::locate(const std::string& path) {
-    Descriptor directory(openDirectory(AT_FDCWD, parentDirectory(path)));
-    if (directory.get() < 0) refuse(path, errno);
-    std::string name = baseName(path);
-    std::string shown = path;
-    for (int followed = 0;; ++followed) {
-        struct stat link {};
-        if (::fstatat(directory.get(), name.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode)) break;
-        if (followed == kMaxLinks) refuse(path, ELOOP);
-        if (!mayFollow(directory.get(), link)) refuse(path, EACCES);
-        char target[PATH_MAX];
-        const ssize_t n = ::readlinkat(directory.get(), name.c_str(), target, sizeof target);
-        if (n < 0) refuse(path, errno);
-        if (n == 0 || static_cast<std::size_t>(n) == sizeof target) refuse(path, ENAMETOOLONG);
-        const std::string next(target, static_cast<std::size_t>(n));
-        // Only a directory can be opened through a name that ends in "/".
-        if (next.back() == '/') refuse(path, EISDIR);
-        shown = next.front() == '/' ? next : parentDirectory(shown) + "/" + next;
-        name = baseName(next);
-        if (next.find('/') == std::string::npos) continue;  // beside the link
-        const int nextDirectory = openDirectory(directory.get(), parentDirectory(next));
-        if (nextDirectory < 0) refuse(path, errno);
-        directory.reset(nextDirectory);
-    }
-    directoryFd_ = directory.release();
-    name_ = name;
-    path_ = shown;
+    WriteTarget target = locateWriteTarget(path);
+    directoryFd_ = target.directory.release();
+    name_ = std::move(target.name);
+    path_ = std::move(target.shown);
 }
 
 AtomicFile::AtomicFile(const std::string& path, Sync sync, Fallback fallback) : sync_(sync) {

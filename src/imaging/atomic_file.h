@@ -8,18 +8,13 @@
 // sticky, world-writable directories such as /tmp, a link there is followed
 // only when it belongs to us or to the directory's owner.
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "imaging/byte_sink.h"
+#include "imaging/write_target.h"
 
 namespace imaging {
-
-class FileWriteError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 class AtomicFile final : public ByteSink {
 public:
