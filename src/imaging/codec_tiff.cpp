@@ -680,6 +680,17 @@ void readStrips(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory
     }
 }
 
+// Decodes the tile at (x, y) of each of `planes` into `tiles`, each of
+// the tile's full size.
+void readTilePlanes(TIFF* tif, std::uint32_t x, std::uint32_t y, const std::vector<std::uint16_t>& planes,
+                    std::vector<std::vector<std::uint8_t>>& tiles, const TiffMemory& memory) {
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        const auto bytes = static_cast<tmsize_t>(tiles[i].size());
+        if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, planes[i]), tiles[i].data(), bytes) != bytes)
+            throw readFailure(memory, "image file is truncated");
+    }
+}
+
 // A tile at a time (of each plane), each into its place in the picture.
 void readTiles(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory& memory, Picture& picture) {
     const std::vector<std::uint16_t> planes = nativePlanes(l, mode);
@@ -699,10 +710,7 @@ void readTiles(TIFF* tif, const TiffLayout& l, PixelMode mode, const TiffMemory&
     RowConverter converter(l, mode, planes.size());
     for (std::uint32_t y = 0; y < l.height; y += tileHeight) {
         for (std::uint32_t x = 0; x < l.width; x += tileWidth) {
-            for (std::size_t i = 0; i < planes.size(); ++i)
-                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, planes[i]), tiles[i].data(),
-                                        static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
-                    throw readFailure(memory, "image file is truncated");
+            readTilePlanes(tif, x, y, planes, tiles, memory);
             const std::uint32_t columns = std::min(tileWidth, l.width - x);
             const std::uint32_t rows = std::min(tileHeight, l.height - y);
             for (std::uint32_t r = 0; r < rows; ++r) {
@@ -811,10 +819,7 @@ void readRgbaTiles(TIFFRGBAImage& image, TIFF* tif, const TiffLayout& l, const T
     std::vector<std::uint32_t> band(std::size_t{tileWidth} * bandRows);
     for (std::uint32_t y = 0; y < l.height; y += tileHeight) {
         for (std::uint32_t x = 0; x < l.width; x += tileWidth) {
-            for (std::size_t i = 0; i < planes.size(); ++i)
-                if (TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, planes[i]), tiles[i].data(),
-                                        static_cast<tmsize_t>(tileBytes)) != static_cast<tmsize_t>(tileBytes))
-                    throw readFailure(memory, "image file is truncated");
+            readTilePlanes(tif, x, y, planes, tiles, memory);
             const std::uint32_t columns = std::min(tileWidth, l.width - x);
             const std::uint32_t rows = std::min(tileHeight, l.height - y);
             for (std::uint32_t r = 0; r < rows; r += bandRows) {
