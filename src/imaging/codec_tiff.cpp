@@ -926,13 +926,11 @@ StoredRows storedRows(const Picture& picture) {
     return r;
 }
 
-}  // namespace
-
 // Separate planes went through libtiff's RGBA reader, which gives RGB or
 // RGBA, before they were read sample by sample. Where that reader can read
 // them, CMYK, palette and grey planes stay with it, so that they convert to
 // every format they converted to; grey and alpha is read sample by sample,
-// which keeps the colour under transparency, and widened to RGBA.
+// which keeps the colour under transparency, and widened (widensGreyAlpha).
 bool keepsRgbaReader(TIFF* tif, const TiffLayout& l, PixelMode mode) {
     if (l.planar != PLANARCONFIG_SEPARATE || mode == PixelMode::RGB || mode == PixelMode::RGBA ||
         mode == PixelMode::LA || wideGreyMode(l))
@@ -964,6 +962,15 @@ void widenGreyAlpha(Picture& picture) {
     }
     picture.mode = PixelMode::RGBA;
 }
+
+// Grey and alpha came out of libtiff's RGBA reader as RGBA where it was 16
+// bits deep or in separate planes; read sample by sample, it still comes out
+// so, and converts to every format it converted to (BMP takes no LA).
+bool widensGreyAlpha(const TiffLayout& l, PixelMode mode) {
+    return mode == PixelMode::LA && (l.planar == PLANARCONFIG_SEPARATE || l.bits == 16);
+}
+
+}  // namespace
 
 Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
     TiffMemory memory;
@@ -1002,7 +1009,7 @@ Picture decodeTiff(const std::uint8_t* data, std::size_t size) {
         checkDecodeUnit(TIFFScanlineSize64(tif.get()) * planes, budget, "a row");
     }
     Picture picture = mode ? readNative(tif.get(), layout, *mode, memory) : readThroughRgba(tif.get(), layout, memory);
-    if (layout.planar == PLANARCONFIG_SEPARATE && picture.mode == PixelMode::LA) widenGreyAlpha(picture);
+    if (widensGreyAlpha(layout, picture.mode)) widenGreyAlpha(picture);
     picture.iccProfile = readIccProfile(tif.get());
     return picture;
 }
