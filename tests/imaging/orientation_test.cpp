@@ -217,6 +217,22 @@ Shown shownAt(int orientation, int x, int y, int w, int h) {
     return {row0 == 'l' ? y : h - 1 - y, column0 == 't' ? x : w - 1 - x};
 }
 
+// How many stored pixels of `stored` are not where orientation `o` shows
+// them in `turned`, and the first of them.
+std::size_t misplacedPixels(const Picture& stored, const Picture& turned, int o, std::string& first) {
+    const int w = stored.width, h = stored.height;
+    const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel(stored.mode));
+    std::size_t misplaced = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Shown at = shownAt(o, x, y, w, h);
+            const std::uint8_t* expected = stored.row(y) + x * pixelBytes;
+            if (std::equal(expected, expected + pixelBytes, turned.row(at.y) + at.x * pixelBytes)) continue;
+            if (misplaced++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
+        }
+    return misplaced;
+}
+
 TEST(Orientation, EveryPixelModeTurnsAndKeepsItsPaletteKeyAndProfile) {
     const int w = 5, h = 3;
     for (PixelMode mode : {PixelMode::Bilevel, PixelMode::L, PixelMode::LA, PixelMode::P, PixelMode::RGB,
@@ -225,7 +241,6 @@ TEST(Orientation, EveryPixelModeTurnsAndKeepsItsPaletteKeyAndProfile) {
         if (mode == PixelMode::P) stored.paletteAlpha = {255, 0, 128};
         stored.iccProfile = {1, 2, 3, 4};
         stored.colourKey = {7};
-        const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel(mode));
         for (int o = 1; o <= 8; ++o) {
             SCOPED_TRACE(std::string(modeName(mode)) + ", orientation " + std::to_string(o));
             Picture turned = stored;
@@ -234,13 +249,8 @@ TEST(Orientation, EveryPixelModeTurnsAndKeepsItsPaletteKeyAndProfile) {
             ASSERT_EQ(turned.width, swapped ? h : w);
             ASSERT_EQ(turned.height, swapped ? w : h);
             ASSERT_EQ(turned.data.size(), stored.data.size());
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const Shown at = shownAt(o, x, y, w, h);
-                    const std::uint8_t* expected = stored.row(y) + x * pixelBytes;
-                    ASSERT_TRUE(std::equal(expected, expected + pixelBytes, turned.row(at.y) + at.x * pixelBytes))
-                        << "stored pixel " << x << ", " << y;
-                }
+            std::string first;
+            EXPECT_EQ(misplacedPixels(stored, turned, o, first), 0u) << "first stored pixel not in its place: " << first;
             EXPECT_EQ(turned.palette, stored.palette);
             EXPECT_EQ(turned.paletteAlpha, stored.paletteAlpha);
             EXPECT_EQ(turned.iccProfile, stored.iccProfile);
@@ -262,7 +272,6 @@ TEST(Orientation, PicturesSplitIntoBandsTurnWhole) {
             const std::uint64_t v = (i + 1) * 0x9E3779B97F4A7C15ull;
             stored.data[i] = static_cast<std::uint8_t>(v >> 56);
         }
-        const auto pixelBytes = static_cast<std::size_t>(bytesPerPixel(mode));
         for (int o = 2; o <= 8; ++o) {
             SCOPED_TRACE(std::string(modeName(mode)) + ", orientation " + std::to_string(o));
             Picture turned = stored;
@@ -271,16 +280,8 @@ TEST(Orientation, PicturesSplitIntoBandsTurnWhole) {
             ASSERT_EQ(turned.width, swapped ? h : w);
             ASSERT_EQ(turned.height, swapped ? w : h);
             ASSERT_EQ(turned.data.size(), stored.data.size());
-            std::size_t misplaced = 0;
             std::string first;
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const Shown at = shownAt(o, x, y, w, h);
-                    const std::uint8_t* expected = stored.row(y) + x * pixelBytes;
-                    if (std::equal(expected, expected + pixelBytes, turned.row(at.y) + at.x * pixelBytes)) continue;
-                    if (misplaced++ == 0) first = std::to_string(x) + ", " + std::to_string(y);
-                }
-            EXPECT_EQ(misplaced, 0u) << "first stored pixel not in its place: " << first;
+            EXPECT_EQ(misplacedPixels(stored, turned, o, first), 0u) << "first stored pixel not in its place: " << first;
         }
     }
 }
