@@ -162,22 +162,43 @@ void writeScriptJpeg(const std::string& path, int width, int height, int compone
     });
 }
 
+// libjpeg set up to write a grey picture into memory.
+class GreyCompressor {
+public:
+    GreyCompressor(int width, int height, bool arithmetic) {
+        c.err = jpeg_std_error(&errors_);
+        jpeg_create_compress(&c);
+        jpeg_mem_dest(&c, &buffer_, &size_);
+        c.image_width = static_cast<JDIMENSION>(width);
+        c.image_height = static_cast<JDIMENSION>(height);
+        c.input_components = 1;
+        c.in_color_space = JCS_GRAYSCALE;
+        jpeg_set_defaults(&c);
+        c.arith_code = arithmetic ? TRUE : FALSE;
+    }
+    ~GreyCompressor() {
+        jpeg_destroy_compress(&c);
+        std::free(buffer_);
+    }
+    GreyCompressor(const GreyCompressor&) = delete;
+    GreyCompressor& operator=(const GreyCompressor&) = delete;
+
+    // What was written, once jpeg_finish_compress has run.
+    Bytes bytes() const { return Bytes(buffer_, buffer_ + size_); }
+
+    jpeg_compress_struct c{};
+
+private:
+    jpeg_error_mgr errors_{};
+    unsigned char* buffer_ = nullptr;
+    unsigned long size_ = 0;
+};
+
 // A grey stream of libjpeg's with the DC and the AC band split in `scans` - 1
 // parts, as a tile of a TIFF.
 Bytes bandedStream(int width, int height, int scans, bool arithmetic) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    c.arith_code = arithmetic ? TRUE : FALSE;
+    GreyCompressor grey(width, height, arithmetic);
+    jpeg_compress_struct& c = grey.c;
     std::vector<jpeg_scan_info> info(static_cast<std::size_t>(scans));
     for (int i = 0; i < scans; ++i) {
         info[i].comps_in_scan = 1;
@@ -194,10 +215,7 @@ Bytes bandedStream(int width, int height, int scans, bool arithmetic) {
         jpeg_write_scanlines(&c, &row, 1);
     }
     jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return grey.bytes();
 }
 
 // A real grey TIFF of JPEG tiles of 256 x 256 as tiffcp -t -c jpeg writes it,
@@ -258,19 +276,8 @@ void writeRealJpegTiff(const std::string& path, int width, int height, int rowsP
 // Every block of a grey picture holding large coefficients, arithmetic coded:
 // a DC scan and one AC scan of the whole band, as libjpeg writes them.
 Bytes denseArithmetic(int width, int height, bool progressiveScans) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr errors;
-    c.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&c);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &buffer, &size);
-    c.image_width = static_cast<JDIMENSION>(width);
-    c.image_height = static_cast<JDIMENSION>(height);
-    c.input_components = 1;
-    c.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&c);
-    c.arith_code = TRUE;
+    GreyCompressor grey(width, height, true);
+    jpeg_compress_struct& c = grey.c;
     const JDIMENSION across = static_cast<JDIMENSION>((width + 7) / 8), down = static_cast<JDIMENSION>((height + 7) / 8);
     jvirt_barray_ptr blocks = c.mem->request_virt_barray(reinterpret_cast<j_common_ptr>(&c), JPOOL_IMAGE, TRUE,
                                                          across, down, 1);
@@ -286,10 +293,7 @@ Bytes denseArithmetic(int width, int height, bool progressiveScans) {
     if (progressiveScans) c.scan_info = scans, c.num_scans = 2;
     jpeg_write_coefficients(&c, &blocks);
     jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(buffer, buffer + size);
-    std::free(buffer);
-    return out;
+    return grey.bytes();
 }
 
 // The dense file's AC scan with its data cut to `keep` bytes, `copies` times:
